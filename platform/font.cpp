@@ -1,1 +1,297 @@
-// placeholder until written
+// font.cpp -- the default font: fontconfig lookup, FreeType glyphs, CP932 decoding and a glyph cache.
+#include <cstdint>
+#include <cstring>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <iconv.h>
+
+#include "core.h"
+#include "kit.h"
+
+namespace kit {
+namespace {
+
+constexpr int kMinSize = 4;
+constexpr int kMaxSize = 256;
+constexpr uint32_t kBad = 0xFFFFFFFF;  // not a CP932 character
+constexpr uint32_t kReplacement = '?';
+
+FT_Library g_ft = nullptr;
+FT_Face g_face = nullptr;
+int g_faceSize = 0;      // pixel size currently set on the face
+int g_defaultSize = 16;  // ChangeDefaultFontSize
+
+// CP932 to Unicode: single bytes, and lead 0x80..0xFF x trail 0x40..0xFF; 0 = invalid.
+uint32_t g_single[256];
+uint32_t g_double[128][192];
+
+// Glyph cache: open addressing on (codepoint, size), flushed whole when full.
+struct Glyph {
+    uint32_t cp;
+    int size;  // 0 = empty slot
+    int w, h, left, top, advance;
+    uint32_t offset;  // into g_pool
+};
+constexpr int kSlots = 4096;
+constexpr int kMaxGlyphs = kSlots * 3 / 4;
+constexpr uint32_t kPoolBytes = 4u << 20;
+Glyph g_glyphs[kSlots];
+int g_glyphCount = 0;
+uint8_t g_pool[kPoolBytes];
+uint32_t g_poolUsed = 0;
+
+bool IsLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// One CP932 sequence through iconv; 0 when it is not valid.
+uint32_t ConvertOne(iconv_t cd, const char* in, size_t len) {
+    char src[2];
+    memcpy(src, in, len);
+    uint8_t dst[8];
+    char* ip = src;
+    char* op = reinterpret_cast<char*>(dst);
+    size_t il = len, ol = sizeof dst;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != 4) return 0;
+    return dst[0] | dst[1] << 8 | dst[2] << 16 | uint32_t(dst[3]) << 24;
+}
+
+bool BuildCp932Table() {
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == iconv_t(-1)) return false;
+    for (int b = 1; b < 256; ++b) {
+        char c = char(b);
+        g_single[b] = IsLeadByte(b) ? 0 : ConvertOne(cd, &c, 1);
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!IsLeadByte(lead)) continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            char pair[2] = {char(lead), char(trail)};
+            g_double[lead - 0x80][trail - 0x40] = ConvertOne(cd, pair, 2);
+        }
+    }
+    iconv_close(cd);
+    return true;
+}
+
+// Next character of a NUL-terminated CP932 text; kBad for an invalid byte.
+uint32_t NextChar(const unsigned char*& p) {
+    unsigned b = *p++;
+    if (!IsLeadByte(b)) return g_single[b] ? g_single[b] : kBad;
+    unsigned t = *p;
+    if (t < 0x40 || t > 0xFC) return kBad;  // includes the NUL: never step over it
+    uint32_t cp = g_double[b - 0x80][t - 0x40];
+    if (!cp) return kBad;
+    ++p;
+    return cp;
+}
+
+bool FaceCoversJapanese(FT_Face face) {
+    return FT_Get_Char_Index(face, 0x3042) && FT_Get_Char_Index(face, 0x9023);
+}
+
+// Font file for a fontconfig pattern, best match first; false when none.
+bool MatchFont(const char* pattern, char* file, size_t n) {
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!pat) return false;
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    FcChar8* path = nullptr;
+    bool ok = match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
+    if (ok) snprintf(file, n, "%s", reinterpret_cast<const char*>(path));
+    if (match) FcPatternDestroy(match);
+    return ok;
+}
+
+bool OpenFace(const char* file) {
+    if (FT_New_Face(g_ft, file, 0, &g_face) != 0) {
+        g_face = nullptr;
+        return false;
+    }
+    g_faceSize = 0;
+    return true;
+}
+
+// IPAGothic when fontconfig has it, else whatever it offers for Japanese.
+bool OpenDefaultFace() {
+    static const char* const kPatterns[] = {"IPAGothic:lang=ja", ":lang=ja", "sans-serif"};
+    char file[1024];
+    for (const char* pattern : kPatterns) {
+        if (!MatchFont(pattern, file, sizeof file) || !OpenFace(file)) continue;
+        bool japanese = FaceCoversJapanese(g_face);
+        if (!japanese && pattern != kPatterns[2]) {
+            FT_Done_Face(g_face);
+            g_face = nullptr;
+            continue;
+        }
+        Log("font: %s (%s), Japanese %s", file, g_face->family_name ? g_face->family_name : "?",
+            japanese ? "covered" : "NOT covered");
+        return true;
+    }
+    Log("font: no usable font found through fontconfig");
+    return false;
+}
+
+void SetFaceSize(int size) {
+    if (size == g_faceSize) return;
+    FT_Set_Pixel_Sizes(g_face, 0, size);
+    g_faceSize = size;
+}
+
+int ClampSize(int size) { return size < kMinSize ? kMinSize : size > kMaxSize ? kMaxSize : size; }
+
+void FlushGlyphs() {
+    memset(g_glyphs, 0, sizeof g_glyphs);
+    g_glyphCount = 0;
+    g_poolUsed = 0;
+}
+
+// Copies FreeType's rendered bitmap into the pool as 8-bit coverage.
+void StoreBitmap(const FT_Bitmap& bm, Glyph* g) {
+    uint8_t* dst = g_pool + g_poolUsed;
+    bool mono = bm.pixel_mode == FT_PIXEL_MODE_MONO;
+    for (unsigned y = 0; y < bm.rows; ++y) {
+        const uint8_t* row = bm.buffer + int(y) * bm.pitch;
+        for (unsigned x = 0; x < bm.width; ++x)
+            dst[y * bm.width + x] = mono ? ((row[x >> 3] >> (7 - (x & 7))) & 1) * 255 : row[x];
+    }
+    g->offset = g_poolUsed;
+    g_poolUsed += bm.width * bm.rows;
+}
+
+// The slot holding (cp, size), or the empty slot where it belongs.
+Glyph* Slot(uint32_t cp, int size) {
+    uint32_t h = (cp * 2654435761u) ^ uint32_t(size * 40503);
+    for (int i = 0;; ++i) {
+        Glyph* g = &g_glyphs[(h + i) & (kSlots - 1)];
+        if (g->size == 0 || (g->size == size && g->cp == cp)) return g;
+    }
+}
+
+// The cached glyph of cp at size, rendered on first use; null when it cannot be.
+const Glyph* FindGlyph(uint32_t cp, int size) {
+    Glyph* g = Slot(cp, size);
+    if (g->size) return g;
+    SetFaceSize(size);
+    // One-bit glyphs: crisp text of exactly the colour asked, as the classic
+    // default font shows; StoreBitmap also takes grey ones.
+    const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
+    if (FT_Load_Char(g_face, cp, flags) != 0) return nullptr;
+    FT_GlyphSlot slot = g_face->glyph;
+    uint32_t bytes = slot->bitmap.width * slot->bitmap.rows;
+    if (bytes > kPoolBytes) return nullptr;
+    if (g_glyphCount >= kMaxGlyphs || g_poolUsed + bytes > kPoolBytes) {
+        FlushGlyphs();
+        g = Slot(cp, size);
+    }
+    *g = Glyph{cp, size, int(slot->bitmap.width), int(slot->bitmap.rows), slot->bitmap_left,
+               slot->bitmap_top, int((slot->advance.x + 32) >> 6), 0};
+    StoreBitmap(slot->bitmap, g);
+    ++g_glyphCount;
+    return g;
+}
+
+// The glyph to show for the next character; null for one that shows nothing.
+const Glyph* NextGlyph(const unsigned char*& p, int size) {
+    uint32_t cp = NextChar(p);
+    if (cp == kBad) cp = kReplacement;
+    if (cp < 0x20 || cp == 0x7F) return nullptr;
+    return FindGlyph(cp, size);
+}
+
+int Blend(int d, int s, int a) { return d + ((s - d) * a + (s > d ? 127 : -127)) / 255; }
+
+// Coverage a (0..255) of colour c over the RGB565 pixel *d.
+void BlendPixel(uint16_t* d, uint16_t c, int a) {
+    if (a == 255) {
+        *d = c;
+        return;
+    }
+    int r = Blend(*d >> 11, c >> 11, a);
+    int g = Blend((*d >> 5) & 63, (c >> 5) & 63, a);
+    int b = Blend(*d & 31, c & 31, a);
+    *d = uint16_t(r << 11 | g << 5 | b);
+}
+
+void DrawGlyph(Surface& dst, int x0, int y0, const Glyph& g, uint16_t color) {
+    const uint8_t* cov = g_pool + g.offset;
+    for (int y = 0; y < g.h; ++y) {
+        int dy = y0 + y;
+        if (dy < 0 || dy >= dst.h) continue;
+        uint16_t* row = dst.px + dy * dst.pitch;
+        for (int x = 0; x < g.w; ++x) {
+            int dx = x0 + x;
+            int a = cov[y * g.w + x];
+            if (a && dx >= 0 && dx < dst.w) BlendPixel(row + dx, color, a);
+        }
+    }
+}
+
+}  // namespace
+
+bool FontInit() {
+    if (g_face) return true;
+    if (!BuildCp932Table()) {
+        Log("font: iconv has no CP932");
+        return false;
+    }
+    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) {
+        Log("font: FreeType would not start");
+        return false;
+    }
+    FlushGlyphs();
+    return OpenDefaultFace();
+}
+
+void FontShutdown() {
+    if (g_face) FT_Done_Face(g_face);
+    if (g_ft) FT_Done_FreeType(g_ft);
+    g_face = nullptr;
+    g_ft = nullptr;
+    FlushGlyphs();
+    FcFini();  // fontconfig's own configuration, so leak checkers stay quiet
+}
+
+int FontSize() { return g_defaultSize; }
+
+int TextWidth(const char* sjis, int size) {
+    if (!g_face || !sjis) return 0;
+    size = ClampSize(size);
+    int w = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis); *p;) {
+        const Glyph* g = NextGlyph(p, size);
+        if (g) w += g->advance;
+    }
+    return w;
+}
+
+void DrawText(Surface& dst, int x, int y, const char* sjis, int size, uint16_t color) {
+    if (!g_face || !sjis || !dst.px) return;
+    size = ClampSize(size);
+    SetFaceSize(size);
+    int baseline = y + int((g_face->size->metrics.ascender + 32) >> 6);
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis); *p;) {
+        const Glyph* g = NextGlyph(p, size);
+        if (!g) continue;
+        DrawGlyph(dst, x + g->left, baseline - g->top, *g, color);
+        x += g->advance;
+    }
+}
+
+}  // namespace kit
+
+int ChangeDefaultFontSize(int size) {
+    if (kit::WindowGone()) return -1;
+    kit::g_defaultSize = kit::ClampSize(size);
+    return 0;
+}
+
+int DrawStringDefaultFont(int x, int y, const char* text, Color color) {
+    if (!kit::Started() || kit::WindowGone()) return -1;
+    kit::DrawText(kit::DrawTarget(), x, y, text, kit::FontSize(), uint16_t(color));
+    return 0;
+}

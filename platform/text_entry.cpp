@@ -1,1 +1,178 @@
-// placeholder until written
+// text_entry.cpp -- the modal one-line text entry and UTF-8 to CP932 conversion.
+#include <cstring>
+
+#include <iconv.h>
+
+#include "core.h"
+#include "kit.h"
+
+namespace kit {
+
+bool Utf8ToCp932(const char* utf8, char* out, size_t n, size_t* outLen) {
+    static iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == iconv_t(-1) || n == 0) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* ip = const_cast<char*>(utf8);
+    size_t il = strlen(utf8);
+    char* op = out;
+    size_t ol = n - 1;
+    bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
+    *op = 0;
+    if (outLen) *outLen = size_t(op - out);
+    return ok;
+}
+
+namespace {
+
+constexpr int kMaxLine = 255;
+char g_line[kMaxLine + 1];   // the typed text, CP932
+int g_lineLen = 0;
+int g_limit = 0;
+char g_compose[256];         // the input method's composition, CP932
+uint16_t g_frame[kScreenW * kScreenH];
+int64_t g_startMicros = 0;  // the caret blinks from the start of the entry
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Byte length of the UTF-8 sequence starting with b (1 for a stray byte).
+int Utf8Length(unsigned char b) {
+    if (b >= 0xF0 && b < 0xF8) return 4;
+    if (b >= 0xE0) return b < 0xF0 ? 3 : 1;
+    return b >= 0xC0 ? 2 : 1;
+}
+
+// One UTF-8 character converted on its own; 0 bytes when CP932 has no form for it
+// or it is a control character.
+size_t OneCharToCp932(const char* utf8, int len, char* out) {
+    char one[8] = {};
+    memcpy(one, utf8, size_t(len));
+    unsigned char b = (unsigned char)one[0];
+    if (b < 0x20 || b == 0x7F || (b == 0xC2 && (unsigned char)one[1] < 0xA0)) return 0;
+    size_t outLen = 0;
+    if (!Utf8ToCp932(one, out, 4, &outLen)) return 0;
+    return outLen;
+}
+
+// Appends committed text character by character while each one fits the limit.
+void AppendText(const char* utf8) {
+    for (const char* p = utf8; *p;) {
+        int len = Utf8Length((unsigned char)*p);
+        if (int(strnlen(p, size_t(len))) < len) return;  // truncated sequence
+        char sj[4];
+        size_t sl = OneCharToCp932(p, len, sj);
+        p += len;
+        if (sl == 0 || g_lineLen + int(sl) > g_limit) continue;
+        memcpy(g_line + g_lineLen, sj, sl);
+        g_lineLen += int(sl);
+        g_line[g_lineLen] = 0;
+    }
+}
+
+// The composition for display: every character CP932 can show.
+void SetComposition(const char* utf8) {
+    int n = 0;
+    for (const char* p = utf8; *p;) {
+        int len = Utf8Length((unsigned char)*p);
+        if (int(strnlen(p, size_t(len))) < len) break;
+        char sj[4];
+        size_t sl = OneCharToCp932(p, len, sj);
+        p += len;
+        if (n + int(sl) >= int(sizeof g_compose)) break;
+        memcpy(g_compose + n, sj, sl);
+        n += int(sl);
+    }
+    g_compose[n] = 0;
+}
+
+// Removes the last whole character; walks from the start, since a trail byte
+// may look like a lead byte.
+void DeleteLastChar() {
+    int last = 0;
+    for (int i = 0; i < g_lineLen;) {
+        last = i;
+        i += IsLeadByte((unsigned char)g_line[i]) && i + 1 < g_lineLen ? 2 : 1;
+    }
+    g_lineLen = last;
+    g_line[g_lineLen] = 0;
+}
+
+enum Outcome { kGoOn, kDone, kCancel };
+
+Outcome HandleEvent(const InputEvent& ev, bool cancelAllowed) {
+    if (ev.kind == InputEvent::Text) AppendText(ev.utf8);
+    if (ev.kind == InputEvent::Editing) SetComposition(ev.utf8);
+    if (ev.kind != InputEvent::Key || !ev.down) return kGoOn;
+    if (ev.dik == DIK_BACK) DeleteLastChar();
+    if (ev.dik == DIK_RETURN || ev.dik == DIK_NUMPADENTER) return kDone;
+    if (ev.dik == DIK_ESCAPE && cancelAllowed) return kCancel;
+    return kGoOn;
+}
+
+void FillRect(Surface& s, int x1, int y1, int x2, int y2, uint16_t c) {
+    x1 = x1 < 0 ? 0 : x1;
+    y1 = y1 < 0 ? 0 : y1;
+    x2 = x2 > s.w ? s.w : x2;
+    y2 = y2 > s.h ? s.h : y2;
+    for (int y = y1; y < y2; ++y)
+        for (int x = x1; x < x2; ++x) s.px[y * s.pitch + x] = c;
+}
+
+void CopyFront(Surface& frame) {
+    Surface& front = FrontScreen();
+    for (int y = 0; y < kScreenH; ++y)
+        memcpy(frame.px + y * kScreenW, front.px + y * front.pitch, kScreenW * sizeof(uint16_t));
+}
+
+// The visible screen with the entry line over it: a dark box, the text, the
+// underlined composition and a caret blinking twice a second.
+void ComposeFrame(int x, int y) {
+    Surface frame{g_frame, kScreenW, kScreenH, kScreenW};
+    CopyFront(frame);
+    int size = FontSize();
+    int textW = TextWidth(g_line, size);
+    int compW = TextWidth(g_compose, size);
+    int caretX = x + textW + compW;
+    const uint16_t white = 0xFFFF;
+    FillRect(frame, x - 2, y - 2, caretX + 4, y + size + 3, Rgb565(16, 16, 32));
+    DrawText(frame, x, y, g_line, size, white);
+    DrawText(frame, x + textW, y, g_compose, size, white);
+    if (compW) FillRect(frame, x + textW, y + size, caretX, y + size + 1, white);
+    bool caretOn = ((HostMicros() - g_startMicros) / 250000) % 2 == 0;
+    if (caretOn) FillRect(frame, caretX, y, caretX + 2, y + size, white);
+}
+
+void EndEntry() {
+    HostTextInput(false, 0, 0, 0, 0);
+    ShowFront();
+}
+
+}  // namespace
+}  // namespace kit
+
+int InputTextLine(int x, int y, int byteLimit, char* buffer, int cancelAllowed) {
+    using namespace kit;
+    if (!Started() || WindowGone() || !buffer) return -1;
+    g_limit = byteLimit < 0 ? 0 : byteLimit > kMaxLine ? kMaxLine : byteLimit;
+    g_lineLen = 0;
+    g_line[0] = 0;
+    g_compose[0] = 0;
+    g_startMicros = HostMicros();
+    HostTextInput(true, x, y, x < kScreenW ? kScreenW - x : 0, FontSize());
+    for (;;) {
+        PumpEvents();
+        if (WindowGone()) break;
+        InputEvent ev;
+        Outcome outcome = kGoOn;
+        while (outcome == kGoOn && PopInputEvent(&ev)) outcome = HandleEvent(ev, cancelAllowed != 0);
+        if (outcome == kCancel) break;
+        if (outcome == kDone) {
+            memcpy(buffer, g_line, size_t(g_lineLen) + 1);
+            EndEntry();
+            return 0;
+        }
+        ComposeFrame(x, y);
+        HostPresent(g_frame, true);
+    }
+    EndEntry();
+    return -1;
+}
