@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang in BUILD_DIR and runs each for SECONDS
+# with its corpus in fuzz/corpus/NAME (the name without "_fuzz").
+#   fuzz/run.sh BUILD_DIR SECONDS
+set -euo pipefail
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR SECONDS" >&2
+  exit 2
+fi
+src=$(cd "$(dirname "$0")/.." && pwd)
+build=$1
+seconds=$2
+unset DISPLAY
+
+CXX=${CXX:-clang++-14} CC=${CC:-clang-14} \
+  cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLICKSPEED_FUZZ=ON >/dev/null
+targets=()
+for f in "$src"/fuzz/*_fuzz.cpp; do
+  targets+=("$(basename "$f" .cpp)")
+done
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+status=0
+for name in "${targets[@]}"; do
+  exe="$build/fuzz/$name"
+  seeds="$src/fuzz/corpus/${name%_fuzz}"
+  work="$build/fuzz/corpus-$name"   # new finds go here, the seeds stay as they are
+  mkdir -p "$work" "$seeds"
+  echo "== $name for $seconds s"
+  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$build/fuzz/$name-" "$work" "$seeds"; then
+    echo "== $name found a failure; the input is in $build/fuzz/" >&2
+    status=1
+  fi
+done
+exit $status

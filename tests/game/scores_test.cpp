@@ -1,0 +1,408 @@
+// scores_test.cpp -- the score tables against the 24 score files: formats,
+// reading rules, defaults, and saves that change all files or none.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game.h"
+#include "game_dir.h"
+
+namespace {
+
+const char* const kKindFormats[] = {"Score1-%d.dat", "Score2-%d.dat", "Score3-%d.dat",
+                                    "name%d.dat"};
+
+std::string FileName(int kind, int table) {
+    char name[32];
+    std::snprintf(name, sizeof name, kKindFormats[kind], table + 1);
+    return name;
+}
+
+std::vector<std::string> AllFileNames() {
+    std::vector<std::string> names;
+    for (int kind = 0; kind < 4; kind++)
+        for (int table = 0; table < kTables; table++) names.push_back(FileName(kind, table));
+    return names;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; i++) out += s;
+    return out;
+}
+
+void ClearTables() {
+    std::memset(g_scoreCount, 0, sizeof g_scoreCount);
+    std::memset(g_scoreAverage, 0, sizeof g_scoreAverage);
+    std::memset(g_scoreTop, 0, sizeof g_scoreTop);
+    std::memset(g_scoreName, 0, sizeof g_scoreName);
+}
+
+// Fills every table with distinct values, so a load that changes nothing
+// can be told from one that reads the files.
+void FillTables(int seed) {
+    for (int t = 0; t < kTables; t++) {
+        for (int i = 0; i < kEntries; i++) {
+            g_scoreCount[t][i] = seed + t * 100 + i;
+            g_scoreAverage[t][i] = float(seed + t) + i * 0.25f;
+            g_scoreTop[t][i] = float(seed) / 8 + i;
+            std::snprintf(g_scoreName[t][i], kNameSlot, "s%d-%d-%d", seed % 100, t, i);
+        }
+    }
+}
+
+struct Snapshot {
+    int32_t count[kTables][kEntries];
+    float average[kTables][kEntries];
+    float top[kTables][kEntries];
+    char name[kTables][kEntries][kNameSlot];
+};
+
+Snapshot TakeSnapshot() {
+    Snapshot s;
+    std::memcpy(s.count, g_scoreCount, sizeof s.count);
+    std::memcpy(s.average, g_scoreAverage, sizeof s.average);
+    std::memcpy(s.top, g_scoreTop, sizeof s.top);
+    std::memcpy(s.name, g_scoreName, sizeof s.name);
+    return s;
+}
+
+void ExpectTablesAre(const Snapshot& s) {
+    EXPECT_EQ(0, std::memcmp(s.count, g_scoreCount, sizeof s.count));
+    EXPECT_EQ(0, std::memcmp(s.average, g_scoreAverage, sizeof s.average));
+    EXPECT_EQ(0, std::memcmp(s.top, g_scoreTop, sizeof s.top));
+    for (int t = 0; t < kTables; t++)
+        for (int i = 0; i < kEntries; i++)
+            EXPECT_STREQ(s.name[t][i], g_scoreName[t][i]) << "table " << t << " entry " << i;
+}
+
+// Each test runs inside a fresh folder holding an empty "score", with the
+// tables cleared as at process start.
+class ScoreFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(nullptr, getcwd(oldDir_, sizeof oldDir_));
+        ASSERT_EQ(0, mkdir(dir_.file("score").c_str(), 0777));
+        ASSERT_EQ(0, chdir(dir_.path().c_str()));
+        ClearTables();
+    }
+    void TearDown() override { ASSERT_EQ(0, chdir(oldDir_)); }
+
+    std::string Score(const std::string& name) const { return ReadFile(dir_.file("score/" + name)); }
+    void PutScore(const std::string& name, const std::string& bytes) const {
+        ASSERT_TRUE(WriteFile(dir_.file("score/" + name), bytes));
+    }
+    std::vector<std::string> AllScores() const {
+        std::vector<std::string> contents;
+        for (const std::string& name : AllFileNames()) contents.push_back(Score(name));
+        return contents;
+    }
+    std::vector<std::string> FolderEntries() const {
+        std::vector<std::string> names;
+        DIR* d = opendir(dir_.file("score").c_str());
+        if (d == nullptr) return names;
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        closedir(d);
+        return names;
+    }
+
+    TempDir dir_;
+    char oldDir_[4096];
+};
+
+TEST_F(ScoreFiles, FreshFolderLoadsDefaultsAndFirstSaveWritesThemByteForByte) {
+    LoadScores();
+    for (int t = 0; t < kTables; t++) {
+        for (int i = 0; i < kEntries; i++) {
+            EXPECT_EQ(0, g_scoreCount[t][i]);
+            EXPECT_EQ(0.0f, g_scoreAverage[t][i]);
+            EXPECT_EQ(0.0f, g_scoreTop[t][i]);
+            EXPECT_STREQ("NoName", g_scoreName[t][i]);
+        }
+    }
+    SaveScores();
+    for (int t = 0; t < kTables; t++) {
+        EXPECT_EQ(Repeat("0\n", 11), Score(FileName(0, t)));
+        EXPECT_EQ(Repeat("0.000000\n", 11), Score(FileName(1, t)));
+        EXPECT_EQ(Repeat("0.000000\n", 11), Score(FileName(2, t)));
+        EXPECT_EQ(Repeat(std::string("NoName\0\0\0\0\0", 11), 11), Score(FileName(3, t)));
+    }
+    EXPECT_EQ(24u, FolderEntries().size()) << "a temporary file was left behind";
+}
+
+TEST_F(ScoreFiles, SaveThenLoadGivesTheTablesBack) {
+    FillTables(7);
+    g_scoreCount[0][0] = -5;
+    g_scoreCount[5][10] = INT32_MAX;
+    g_scoreAverage[4][0] = float(7 / (60000.0 * 0.001));  // 7 presses in 60 s
+    g_scoreTop[2][3] = 1234567.875f;
+    std::memcpy(g_scoreName[1][2], "\x83\x65\x83\x58\x83\x67\x96\xbc\x91\x4f", 11);  // 10 bytes
+    std::strcpy(g_scoreName[3][4], "");
+    SaveScores();
+    EXPECT_EQ("0.116667\n", Score("Score2-5.dat").substr(0, 9));
+    EXPECT_EQ("-5\n", Score("Score1-1.dat").substr(0, 3));
+
+    Snapshot saved = TakeSnapshot();
+    saved.average[4][0] = 0.116667f;  // what six decimals keep
+    saved.top[2][3] = 1234567.875f;
+    FillTables(3);
+    LoadScores();
+    EXPECT_EQ(0, std::memcmp(saved.count, g_scoreCount, sizeof saved.count));
+    for (int t = 0; t < kTables; t++) {
+        for (int i = 0; i < kEntries; i++) {
+            EXPECT_EQ(saved.average[t][i], g_scoreAverage[t][i]) << t << "," << i;
+            EXPECT_EQ(saved.top[t][i], g_scoreTop[t][i]) << t << "," << i;
+            EXPECT_STREQ(saved.name[t][i], g_scoreName[t][i]) << t << "," << i;
+        }
+    }
+}
+
+TEST_F(ScoreFiles, ShorterNameOverALongerOneKeepsTheTailButLoadsTheNewName) {
+    std::memcpy(g_scoreName[0][0], "ABCDEFGHIJ", 11);
+    std::strcpy(g_scoreName[0][0], "Bob");
+    SaveScores();
+    EXPECT_EQ(std::string("Bob\0EFGHIJ\0", 11), Score("name1.dat").substr(0, 11));
+    LoadScores();
+    EXPECT_STREQ("Bob", g_scoreName[0][0]);
+}
+
+// Each case: the text of count file 1 and the counts it loads; entries the
+// file does not give keep the 99 they held before the load.
+struct CountCase {
+    const char* name;
+    std::string text;
+    std::vector<int32_t> counts;
+};
+
+class CountReading : public ScoreFiles, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CountReading, LoadsTheCountsTheTextHolds) {
+    const CountCase& c = GetParam();
+    for (int i = 0; i < kEntries; i++) g_scoreCount[0][i] = 99;
+    PutScore("Score1-1.dat", c.text);
+    LoadScores();
+    std::vector<int32_t> expected = c.counts;
+    expected.resize(kEntries, 99);
+    std::vector<int32_t> got(g_scoreCount[0], g_scoreCount[0] + kEntries);
+    EXPECT_EQ(expected, got);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CountReading,
+    ::testing::Values(
+        CountCase{"LfLines", "5\n4\n3\n2\n1\n0\n0\n0\n0\n0\n0\n", {5, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0}},
+        CountCase{"CrLfLines", "5\r\n4\r\n3\r\n2\r\n1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n",
+                  {5, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0}},
+        CountCase{"SpacesOnOneLine", "5 4 3 2\t1 0 0 0 0 0 0", {5, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0}},
+        CountCase{"BlankLinesAndNoLastLf", "\n\n 7\n\n\v\f8", {7, 8}},
+        CountCase{"NonNumberOnTheThirdLine", "1\n2\nx3\n4\n", {1, 2}},
+        CountCase{"DecimalPointStopsAfterItsDigits", "1\n12.5\n7\n", {1, 12}},
+        CountCase{"Signs", "+3\n-4\n-0\n", {3, -4, 0}},
+        CountCase{"SignWithoutDigits", "3\n- 4\n", {3}},
+        CountCase{"BeyondInt32Clamps", "2147483647\n2147483648\n-2147483648\n-99999999999999999999\n",
+                  {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}},
+        CountCase{"MoreThanElevenIgnored", "1 2 3 4 5 6 7 8 9 10 11 12 13",
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        CountCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SpeedCase {
+    const char* name;
+    std::string text;
+    std::vector<float> speeds;
+};
+
+class SpeedReading : public ScoreFiles, public ::testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(SpeedReading, LoadsTheNearestFloats) {
+    const SpeedCase& c = GetParam();
+    for (int i = 0; i < kEntries; i++) g_scoreTop[0][i] = -99.0f;
+    PutScore("Score3-1.dat", c.text);
+    LoadScores();
+    std::vector<float> expected = c.speeds;
+    expected.resize(kEntries, -99.0f);
+    std::vector<float> got(g_scoreTop[0], g_scoreTop[0] + kEntries);
+    EXPECT_EQ(expected, got);
+}
+
+const std::string k300Zeros(300, '0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SpeedReading,
+    ::testing::Values(
+        SpeedCase{"WrittenForm", "0.116667\n12.300000\n-1.500000\n", {0.116667f, 12.3f, -1.5f}},
+        SpeedCase{"PointAndExponentForms", "1e3 .5 5. -2.5E-1 +4e+1 7E0", {1000, 0.5f, 5, -0.25f, 40, 7}},
+        SpeedCase{"BeyondFloatRangeClamps", "1e39\n-3.5e200\n1e-60\n", {FLT_MAX, -FLT_MAX, 0.0f}},
+        SpeedCase{"InfinityAndNanAreNotNumbers", "2\ninf\n3\n", {2}},
+        SpeedCase{"LonePointIsNotANumber", "2\n.\n3\n", {2}},
+        SpeedCase{"ExponentWithoutDigitsStopsAfterTheValue", "2\n3e+\n4\n", {2, 3}},
+        SpeedCase{"SecondPointStartsTheNextNumber", "1.5.25\n", {1.5f, 0.25f}},
+        // More digits than any buffer: still the nearest float, and the
+        // last digit of 1 + 2^-24 followed by ...01 rounds it up.
+        SpeedCase{"LongDigitStrings",
+                  "1" + k300Zeros + "e-300 0." + k300Zeros + "5e301 1.000000059604644775390625 "
+                  "1.000000059604644775390625" + k300Zeros + "1",
+                  {1.0f, 5.0f, 1.0f, 1.00000012f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreFiles, NameFilesReplaceWhatTheyHoldAndMissingOnesGiveNoName) {
+    for (int t = 0; t < kTables; t++)
+        for (int i = 0; i < kEntries; i++) std::memcpy(g_scoreName[t][i], "0123456789", 11);
+    PutScore("name1.dat", "");                                      // empty: nothing replaced
+    PutScore("name2.dat", Repeat("ABCDEFGHIJ", 6));                  // 60 bytes, no NUL
+    PutScore("name3.dat", Repeat(std::string("xy\0\0\0\0\0\0\0\0\0", 11), 11) + "tail");  // longer than 121
+    LoadScores();
+    for (int i = 0; i < kEntries; i++) EXPECT_STREQ("0123456789", g_scoreName[0][i]);
+    // 60 bytes: five whole records, the first five bytes of the sixth.
+    EXPECT_STREQ("ABCDEFGHIJ", g_scoreName[1][0]);  // a record without a NUL is cut at 10 bytes
+    EXPECT_STREQ("BCDEFGHIJA", g_scoreName[1][1]);
+    EXPECT_STREQ("EFGHIJABCD", g_scoreName[1][4]);
+    EXPECT_STREQ("FGHIJ56789", g_scoreName[1][5]);
+    for (int i = 6; i < kEntries; i++) EXPECT_STREQ("0123456789", g_scoreName[1][i]);
+    for (int i = 0; i < kEntries; i++) EXPECT_STREQ("xy", g_scoreName[2][i]);
+    // No file: "NoName" and its NUL over the first 7 bytes, the rest kept.
+    EXPECT_EQ(0, std::memcmp(std::string("NoName\0" "789\0", 11).data(), g_scoreName[3][0], 11));
+    SaveScores();
+    EXPECT_EQ(121u, Score("name3.dat").size());
+}
+
+TEST_F(ScoreFiles, EveryLoadLeavesANulInEverySlot) {
+    PutScore("name1.dat", std::string(121, '\xff'));
+    LoadScores();
+    for (int i = 0; i < kEntries; i++) EXPECT_EQ('\0', g_scoreName[0][i][kNameSlot - 1]);
+}
+
+TEST_F(ScoreFiles, MissingFileDefaultsOnlyItsOwnColumn) {
+    FillTables(20);
+    SaveScores();
+    Snapshot saved = TakeSnapshot();
+    ASSERT_EQ(0, unlink(dir_.file("score/Score2-3.dat").c_str()));
+    FillTables(50);
+    LoadScores();
+    for (int i = 0; i < kEntries; i++) {
+        EXPECT_EQ(0.0f, g_scoreAverage[2][i]);
+        saved.average[2][i] = 0.0f;
+    }
+    ExpectTablesAre(saved);
+}
+
+TEST_F(ScoreFiles, FolderInPlaceOfAScoreFileCountsAsMissing) {
+    FillTables(20);
+    ASSERT_EQ(0, mkdir(dir_.file("score/Score1-2.dat").c_str(), 0777));
+    LoadScores();
+    for (int i = 0; i < kEntries; i++) EXPECT_EQ(0, g_scoreCount[1][i]);
+}
+
+// ---------------------------------------------------------------- failed saves
+
+TEST_F(ScoreFiles, MissingFolderSaveCreatesNothingAndLoadGivesDefaults) {
+    ASSERT_EQ(0, rmdir(dir_.file("score").c_str()));
+    FillTables(5);
+    SaveScores();
+    EXPECT_FALSE(FileExists(dir_.file("score")));
+    LoadScores();
+    EXPECT_EQ(0, g_scoreCount[0][0]);
+    EXPECT_STREQ("NoName", g_scoreName[5][10]);
+}
+
+// Saves in a child whose files may grow to at most `limit` bytes; a write
+// beyond fails with EFBIG (SIGXFSZ ignored) rather than killing it.
+void SaveWithFileSizeLimit(rlim_t limit) {
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(3);
+        SaveScores();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ScoreFiles, WriteFailingMidwayChangesNoFile) {
+    FillTables(1);
+    SaveScores();
+    std::vector<std::string> before = AllScores();
+    Snapshot old = TakeSnapshot();
+    FillTables(2);
+    // Count and speed files of these tables fit in 110 bytes; the 121-byte
+    // name files do not, so the save fails after writing most files.
+    SaveWithFileSizeLimit(110);
+    EXPECT_EQ(before, AllScores());
+    EXPECT_EQ(24u, FolderEntries().size()) << "a temporary file was left behind";
+    LoadScores();
+    ExpectTablesAre(old);
+    // With room enough the same child saves: the limit was the only obstacle.
+    FillTables(2);
+    SaveWithFileSizeLimit(4096);
+    EXPECT_NE(before, AllScores());
+}
+
+std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+
+// Runs the save subject as an ordinary user (root may write anything) on
+// the folder, putting `count` into the first table's best entry.
+int SaveAsOrdinaryUser(const std::string& dir, int count) {
+    std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                          Quoted(SCORE_SAVE_SUBJECT) + " " + Quoted(dir) + " " +
+                          std::to_string(count);
+    return std::system(command.c_str());
+}
+
+TEST_F(ScoreFiles, WriteProtectedFileStopsTheWholeSave) {
+    FillTables(1);
+    SaveScores();
+    Snapshot old = TakeSnapshot();
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0777));
+    for (const std::string& name : AllFileNames())
+        ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0666));
+
+    // Writable: the ordinary user's save goes through.
+    ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 4321));
+    LoadScores();
+    ASSERT_EQ(4321, g_scoreCount[0][0]);
+    old = TakeSnapshot();
+
+    // One file write-protected, the last one the save would open.
+    ASSERT_EQ(0, chmod(dir_.file("score/name6.dat").c_str(), 0444));
+    std::vector<std::string> before = AllScores();
+    ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 777));
+    EXPECT_EQ(before, AllScores());
+    EXPECT_EQ(24u, FolderEntries().size()) << "a temporary file was left behind";
+    ClearTables();
+    LoadScores();
+    ExpectTablesAre(old);
+}
+
+TEST_F(ScoreFiles, WriteProtectedFolderStopsTheWholeSave) {
+    FillTables(1);
+    SaveScores();
+    std::vector<std::string> before = AllScores();
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0555));
+    for (const std::string& name : AllFileNames())
+        ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0666));
+    ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 777));
+    EXPECT_EQ(before, AllScores());
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0777));
+}
+
+}  // namespace
