@@ -25,7 +25,7 @@ inline uint16_t Rgb565(int r, int g, int b) {
 
 // ---- log and fatal errors (log.cpp) ----
 void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // a line in App.log
-[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // logs, closes the host, exits 1
+[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // logs, closes the host, exits 2
 
 // ---- screens (screen.cpp) ----
 Surface& FrontScreen();
@@ -37,6 +37,7 @@ void ShowFront();          // hands the front screen to the host (waits for the 
 // Decodes a BMP, JPEG or PNG file, recognised by content, into RGB565
 // (malloc'd pixels, free() them). false with the cause in *why on failure.
 bool DecodeImageFile(const char* path, Surface* out, const char** why);
+bool DecodeImageMemory(const uint8_t* data, size_t size, Surface* out, const char** why);  // same, from memory
 
 // ---- lifecycle and events (lifecycle.cpp) ----
 bool Started();            // StartupLibrary succeeded and the kit has not ended

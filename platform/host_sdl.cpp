@@ -1,1 +1,270 @@
-// placeholder until written
+// host_sdl.cpp -- the real host: an SDL2 window covering the display, the
+// frame uploaded to an RGB565 texture, our own vertical-blank pacer, and
+// SDL's keyboard, mouse and text input fed to the kit core.
+#include "core.h"
+#include "kit.h"
+
+#include <SDL.h>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+namespace kit {
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+bool g_hadFocus = false;
+int g_buttons = 0;
+int g_refreshHz = 60;
+int64_t g_gridStartNs = -1;  // the pacer's first vertical blank
+char g_name[64] = "sdl";
+
+struct KeyMap {
+    SDL_Scancode sc;
+    int dik;
+};
+
+// A standard PC keyboard, SDL scancode to DirectInput code.
+const KeyMap kKeys[] = {
+    {SDL_SCANCODE_ESCAPE, DIK_ESCAPE}, {SDL_SCANCODE_1, DIK_1}, {SDL_SCANCODE_2, DIK_2},
+    {SDL_SCANCODE_3, DIK_3}, {SDL_SCANCODE_4, DIK_4}, {SDL_SCANCODE_5, DIK_5}, {SDL_SCANCODE_6, DIK_6},
+    {SDL_SCANCODE_7, DIK_7}, {SDL_SCANCODE_8, DIK_8}, {SDL_SCANCODE_9, DIK_9}, {SDL_SCANCODE_0, DIK_0},
+    {SDL_SCANCODE_MINUS, DIK_MINUS}, {SDL_SCANCODE_EQUALS, DIK_EQUALS}, {SDL_SCANCODE_BACKSPACE, DIK_BACK},
+    {SDL_SCANCODE_TAB, DIK_TAB}, {SDL_SCANCODE_Q, DIK_Q}, {SDL_SCANCODE_W, DIK_W}, {SDL_SCANCODE_E, DIK_E},
+    {SDL_SCANCODE_R, DIK_R}, {SDL_SCANCODE_T, DIK_T}, {SDL_SCANCODE_Y, DIK_Y}, {SDL_SCANCODE_U, DIK_U},
+    {SDL_SCANCODE_I, DIK_I}, {SDL_SCANCODE_O, DIK_O}, {SDL_SCANCODE_P, DIK_P},
+    {SDL_SCANCODE_LEFTBRACKET, DIK_LBRACKET}, {SDL_SCANCODE_RIGHTBRACKET, DIK_RBRACKET},
+    {SDL_SCANCODE_RETURN, DIK_RETURN}, {SDL_SCANCODE_LCTRL, DIK_LCONTROL}, {SDL_SCANCODE_A, DIK_A},
+    {SDL_SCANCODE_S, DIK_S}, {SDL_SCANCODE_D, DIK_D}, {SDL_SCANCODE_F, DIK_F}, {SDL_SCANCODE_G, DIK_G},
+    {SDL_SCANCODE_H, DIK_H}, {SDL_SCANCODE_J, DIK_J}, {SDL_SCANCODE_K, DIK_K}, {SDL_SCANCODE_L, DIK_L},
+    {SDL_SCANCODE_SEMICOLON, DIK_SEMICOLON}, {SDL_SCANCODE_APOSTROPHE, DIK_APOSTROPHE},
+    {SDL_SCANCODE_GRAVE, DIK_GRAVE}, {SDL_SCANCODE_LSHIFT, DIK_LSHIFT}, {SDL_SCANCODE_BACKSLASH, DIK_BACKSLASH},
+    {SDL_SCANCODE_Z, DIK_Z}, {SDL_SCANCODE_X, DIK_X}, {SDL_SCANCODE_C, DIK_C}, {SDL_SCANCODE_V, DIK_V},
+    {SDL_SCANCODE_B, DIK_B}, {SDL_SCANCODE_N, DIK_N}, {SDL_SCANCODE_M, DIK_M}, {SDL_SCANCODE_COMMA, DIK_COMMA},
+    {SDL_SCANCODE_PERIOD, DIK_PERIOD}, {SDL_SCANCODE_SLASH, DIK_SLASH}, {SDL_SCANCODE_RSHIFT, DIK_RSHIFT},
+    {SDL_SCANCODE_KP_MULTIPLY, DIK_MULTIPLY}, {SDL_SCANCODE_LALT, DIK_LMENU}, {SDL_SCANCODE_SPACE, DIK_SPACE},
+    {SDL_SCANCODE_CAPSLOCK, DIK_CAPITAL}, {SDL_SCANCODE_F1, DIK_F1}, {SDL_SCANCODE_F2, DIK_F2},
+    {SDL_SCANCODE_F3, DIK_F3}, {SDL_SCANCODE_F4, DIK_F4}, {SDL_SCANCODE_F5, DIK_F5}, {SDL_SCANCODE_F6, DIK_F6},
+    {SDL_SCANCODE_F7, DIK_F7}, {SDL_SCANCODE_F8, DIK_F8}, {SDL_SCANCODE_F9, DIK_F9}, {SDL_SCANCODE_F10, DIK_F10},
+    {SDL_SCANCODE_NUMLOCKCLEAR, DIK_NUMLOCK}, {SDL_SCANCODE_SCROLLLOCK, DIK_SCROLL},
+    {SDL_SCANCODE_KP_7, DIK_NUMPAD7}, {SDL_SCANCODE_KP_8, DIK_NUMPAD8}, {SDL_SCANCODE_KP_9, DIK_NUMPAD9},
+    {SDL_SCANCODE_KP_MINUS, DIK_SUBTRACT}, {SDL_SCANCODE_KP_4, DIK_NUMPAD4}, {SDL_SCANCODE_KP_5, DIK_NUMPAD5},
+    {SDL_SCANCODE_KP_6, DIK_NUMPAD6}, {SDL_SCANCODE_KP_PLUS, DIK_ADD}, {SDL_SCANCODE_KP_1, DIK_NUMPAD1},
+    {SDL_SCANCODE_KP_2, DIK_NUMPAD2}, {SDL_SCANCODE_KP_3, DIK_NUMPAD3}, {SDL_SCANCODE_KP_0, DIK_NUMPAD0},
+    {SDL_SCANCODE_KP_PERIOD, DIK_DECIMAL}, {SDL_SCANCODE_F11, DIK_F11}, {SDL_SCANCODE_F12, DIK_F12},
+    {SDL_SCANCODE_INTERNATIONAL2, DIK_KANA}, {SDL_SCANCODE_INTERNATIONAL4, DIK_CONVERT},
+    {SDL_SCANCODE_INTERNATIONAL5, DIK_NOCONVERT}, {SDL_SCANCODE_INTERNATIONAL3, DIK_YEN},
+    {SDL_SCANCODE_KP_ENTER, DIK_NUMPADENTER}, {SDL_SCANCODE_RCTRL, DIK_RCONTROL},
+    {SDL_SCANCODE_KP_DIVIDE, DIK_DIVIDE}, {SDL_SCANCODE_PRINTSCREEN, DIK_SYSRQ}, {SDL_SCANCODE_RALT, DIK_RMENU},
+    {SDL_SCANCODE_PAUSE, DIK_PAUSE}, {SDL_SCANCODE_HOME, DIK_HOME}, {SDL_SCANCODE_UP, DIK_UP},
+    {SDL_SCANCODE_PAGEUP, DIK_PRIOR}, {SDL_SCANCODE_LEFT, DIK_LEFT}, {SDL_SCANCODE_RIGHT, DIK_RIGHT},
+    {SDL_SCANCODE_END, DIK_END}, {SDL_SCANCODE_DOWN, DIK_DOWN}, {SDL_SCANCODE_PAGEDOWN, DIK_NEXT},
+    {SDL_SCANCODE_INSERT, DIK_INSERT}, {SDL_SCANCODE_DELETE, DIK_DELETE}, {SDL_SCANCODE_LGUI, DIK_LWIN},
+    {SDL_SCANCODE_RGUI, DIK_RWIN}, {SDL_SCANCODE_APPLICATION, DIK_APPS},
+};
+
+int DikOf(SDL_Scancode sc) {
+    for (const KeyMap& k : kKeys)
+        if (k.sc == sc) return k.dik;
+    return 0;
+}
+
+SDL_Scancode ScancodeOf(int dik) {
+    for (const KeyMap& k : kKeys)
+        if (k.dik == dik) return k.sc;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+int64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void SleepUntilNs(int64_t ns) {
+    timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+// Our vertical blank: the grid start + k periods, k counted from the first
+// present, so the grid never drifts. A present waits for the first grid
+// point after now; a late frame skips to the next one, as with a display.
+void WaitForVerticalBlank() {
+    int64_t now = NowNs();
+    if (g_gridStartNs < 0) g_gridStartNs = now;
+    int64_t k = (now - g_gridStartNs) * g_refreshHz / 1000000000 + 1;
+    SleepUntilNs(g_gridStartNs + k * 1000000000 / g_refreshHz);
+}
+
+// Whether the renderer draws through OpenGL that the CPU emulates (Mesa's
+// llvmpipe under Xvfb): it costs about half a core at 60 frames a second,
+// where SDL's own software renderer costs a few per cent.
+bool EmulatedOpenGl(const char* rendererName) {
+    if (SDL_strncmp(rendererName, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    GetString getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* gl = getString ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
+    if (!gl) return false;
+    Log("sdl: OpenGL renderer %s", gl);
+    return SDL_strstr(gl, "llvmpipe") || SDL_strstr(gl, "softpipe") || SDL_strstr(gl, "Software");
+}
+
+SDL_Renderer* SoftwareRenderer() {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+}
+
+// No SDL vsync: under Xvfb it is no vertical blank, so our pacer always paces.
+bool CreateRenderer() {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
+    SDL_RendererInfo info;
+    if (g_renderer && SDL_GetRendererInfo(g_renderer, &info) == 0 && EmulatedOpenGl(info.name)) {
+        SDL_DestroyRenderer(g_renderer);
+        g_renderer = SoftwareRenderer();
+    } else if (!g_renderer) {
+        Log("sdl: no accelerated renderer (%s); using the software one", SDL_GetError());
+        g_renderer = SoftwareRenderer();
+    }
+    if (!g_renderer) return false;
+    if (SDL_GetRendererInfo(g_renderer, &info) == 0) Log("sdl: renderer %s", info.name);
+    SDL_RenderSetLogicalSize(g_renderer, kScreenW, kScreenH);
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, kScreenW, kScreenH);
+    return g_texture != nullptr;
+}
+
+// Borderless window over the whole display at (0, 0): SDL's full-screen
+// modes leave a cropped 640x480 window on a bare X server.
+bool CreateWindow() {
+    SDL_DisplayMode mode{};
+    int w = kScreenW, h = kScreenH;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        w = mode.w;
+        h = mode.h;
+        if (mode.refresh_rate >= 24 && mode.refresh_rate <= 360) g_refreshHz = mode.refresh_rate;
+    }
+    Log("sdl: display %dx%d, pacing at %d Hz", w, h, g_refreshHz);
+    g_window = SDL_CreateWindow("ClickSpeed", 0, 0, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+    return g_window != nullptr;
+}
+
+void OnButton(const SDL_MouseButtonEvent& e) {
+    int bit = e.button == SDL_BUTTON_LEFT ? MOUSE_INPUT_LEFT
+            : e.button == SDL_BUTTON_RIGHT ? MOUSE_INPUT_RIGHT
+            : e.button == SDL_BUTTON_MIDDLE ? MOUSE_INPUT_MIDDLE : 0;
+    if (e.state == SDL_PRESSED) g_buttons |= bit;
+    else g_buttons &= ~bit;
+    OnMouseButtons(g_buttons);
+}
+
+void OnWindowEvent(const SDL_WindowEvent& e) {
+    if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_hadFocus = true;
+    // Losing a focus it never had (a bare X server) does not end the game.
+    if (e.event == SDL_WINDOWEVENT_CLOSE || (e.event == SDL_WINDOWEVENT_FOCUS_LOST && g_hadFocus)) OnWindowGone();
+}
+
+void HandleEvent(SDL_Event& e) {
+    switch (e.type) {
+    case SDL_QUIT: OnWindowGone(); break;
+    case SDL_WINDOWEVENT: OnWindowEvent(e.window); break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        // Auto-repeat comes through as further key-downs, so Backspace repeats in the entry.
+        if (int dik = DikOf(e.key.keysym.scancode)) OnKey(dik, e.type == SDL_KEYDOWN);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: OnButton(e.button); break;
+    case SDL_TEXTINPUT: OnTextInput(e.text.text); break;
+    case SDL_TEXTEDITING: OnTextEditing(e.edit.text); break;
+    case SDL_TEXTEDITING_EXT:
+        OnTextEditing(e.editExt.text ? e.editExt.text : "");
+        SDL_free(e.editExt.text);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+bool HostOpen(int, int) {
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        Log("sdl: cannot start video: %s", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::snprintf(g_name, sizeof g_name, "sdl (%s)", driver ? driver : "?");
+    Log("sdl: video driver %s", driver ? driver : "?");
+    if (!CreateWindow() || !CreateRenderer()) {
+        Log("sdl: cannot create the window: %s", SDL_GetError());
+        HostClose();
+        return false;
+    }
+    SDL_StopTextInput();
+    SDL_RaiseWindow(g_window);
+    SDL_PumpEvents();
+    return true;
+}
+
+void HostClose() {
+    if (g_texture) SDL_DestroyTexture(g_texture);
+    if (g_renderer) SDL_DestroyRenderer(g_renderer);
+    if (g_window) SDL_DestroyWindow(g_window);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_Quit();
+    g_texture = nullptr;
+    g_renderer = nullptr;
+    g_window = nullptr;
+}
+
+void HostPump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+}
+
+bool HostKeyHeld(int dik) {
+    SDL_Scancode sc = ScancodeOf(dik);
+    if (sc == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_PumpEvents();
+    return SDL_GetKeyboardState(nullptr)[sc] != 0;
+}
+
+void HostPresent(const uint16_t* pixels, bool) {
+    if (!g_texture) return;
+    SDL_UpdateTexture(g_texture, nullptr, pixels, kScreenW * 2);
+    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    SDL_RenderPresent(g_renderer);
+    WaitForVerticalBlank();
+}
+
+int64_t HostMicros() { return NowNs() / 1000; }
+
+uint32_t HostMillis() { return uint32_t(NowNs() / 1000000); }
+
+void HostSleepUntil(int64_t micros) { SleepUntilNs(micros * 1000); }
+
+// The rect is in screen pixels; the input method wants window coordinates.
+void HostTextInput(bool on, int x, int y, int w, int h) {
+    if (!on) {
+        SDL_StopTextInput();
+        return;
+    }
+    int ww = kScreenW, wh = kScreenH;
+    if (g_window) SDL_GetWindowSize(g_window, &ww, &wh);
+    float scale = SDL_min(float(ww) / kScreenW, float(wh) / kScreenH);
+    int ox = int((ww - kScreenW * scale) / 2), oy = int((wh - kScreenH * scale) / 2);
+    SDL_Rect r{ox + int(x * scale), oy + int(y * scale), int(w * scale), int(h * scale)};
+    SDL_SetTextInputRect(&r);
+    SDL_StartTextInput();
+}
+
+bool HostSingleInstance() { return true; }
+
+const char* HostName() { return g_name; }
+
+}  // namespace kit
