@@ -71,14 +71,7 @@ TEST(Digits, PlacesEveryDigitFromTheTopLeftCorner) {
         SCOPED_TRACE(text);
         int n = int(text.size());
         for (int k = 0; k < n; k++) {
-            std::string read = std::to_string(seen->fromDigit[i][k]);
-            std::string rest = text.substr(k);
-            // The reader stops after nine digits; a longer rest must begin with what it read.
-            if (rest.size() <= 9) {
-                EXPECT_EQ(seen->fromDigit[i][k], std::stoll(rest)) << "from digit " << k;
-            } else {
-                EXPECT_EQ(rest.rfind(read, 0), 0u) << "from digit " << k << " read " << read;
-            }
+            EXPECT_EQ(seen->fromDigit[i][k], std::stoll(text.substr(k))) << "from digit " << k;
         }
         EXPECT_EQ(seen->before[i], -1);
         EXPECT_EQ(seen->after[i], -1);

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -71,9 +72,12 @@ uint16_t Px(int r, int g, int b) { return kit::Rgb565(r, g, b); }
 
 int ReadDigits(const script::Frame& frame, int x, int y) {
     long long value = -1;
-    for (int d; (d = DigitAt(frame, x, y)) >= 0 && value < 100000000; x += kCell)
+    // Up to ten digits, the most an int has; a longer run reads as -1.
+    for (int d, n = 0; (d = DigitAt(frame, x, y)) >= 0; x += kCell, n++) {
+        if (n == 10) return -1;
         value = (value < 0 ? 0 : value * 10) + d;
-    return int(value);
+    }
+    return value > INT_MAX ? -1 : int(value);
 }
 
 int CountColour(const script::Frame& frame, int x1, int y1, int x2, int y2, uint16_t colour) {
