@@ -40,13 +40,27 @@ Surface LoadOrDie(const char* fileName) {
     return img;
 }
 
+// Copies the non-black pixels of n source pixels, eight at a time in a
+// vector (GCC/Clang vector extensions: SIMD where the machine has it).
+void CopyOpaque(uint16_t* d, const uint16_t* s, int n) {
+    typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Pixels8 sv, dv;
+        std::memcpy(&sv, s + i, 16);
+        std::memcpy(&dv, d + i, 16);
+        Pixels8 keep = sv == 0;  // all ones where the source is black
+        dv = (dv & keep) | (sv & ~keep);
+        std::memcpy(d + i, &dv, 16);
+    }
+    for (; i < n; ++i)
+        if (s[i]) d[i] = s[i];
+}
+
 // One row of a graphic onto the screen; with trans, black source pixels are left out.
 inline void CopyRow(uint16_t* d, const uint16_t* s, int n, bool trans) {
-    if (!trans) {
-        std::memcpy(d, s, size_t(n) * 2);
-        return;
-    }
-    for (int i = 0; i < n; ++i) d[i] = s[i] ? s[i] : d[i];
+    if (trans) CopyOpaque(d, s, n);
+    else std::memcpy(d, s, size_t(n) * 2);
 }
 
 // Source column of each visible destination column cx1..cx2-1 of a stretch
@@ -104,6 +118,7 @@ int DrawGraph(int x, int y, GrHandle handle, int transFlag) {
     Surface& dst = DrawTarget();
     int cx1 = std::max(x, 0), cx2 = int(std::min<int64_t>(int64_t(x) + src.w, dst.w));
     int cy1 = std::max(y, 0), cy2 = int(std::min<int64_t>(int64_t(y) + src.h, dst.h));
+    if (cx1 >= cx2) return 0;
     for (int row = cy1; row < cy2; ++row)
         CopyRow(dst.px + row * dst.pitch + cx1, src.px + size_t(row - y) * src.pitch + (cx1 - x), cx2 - cx1,
                 transFlag != 0);
@@ -123,11 +138,18 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, GrHandle handle, int transFl
     static int map[kScreenW];
     static uint16_t line[kScreenW];
     int n = cx2 - cx1;
-    ColumnMap(map, x1, cx1, cx2, w, src.w);
+    if (w != src.w) ColumnMap(map, x1, cx1, cx2, w, src.w);
     int lastSy = -1;
     for (int y = cy1; y < cy2; ++y) {
         int sy = int((2 * (int64_t(y) - y1) + 1) * src.h / (2 * h));
-        if (sy != lastSy) GatherRow(line, src.px + size_t(sy) * src.pitch, map, n);
+        const uint16_t* srcRow = src.px + size_t(sy) * src.pitch;
+        // At the image's own width the row is a plain copy; otherwise it is
+        // gathered once for every source row it shows.
+        if (w == src.w) {
+            CopyRow(dst.px + y * dst.pitch + cx1, srcRow + (cx1 - x1), n, transFlag != 0);
+            continue;
+        }
+        if (sy != lastSy) GatherRow(line, srcRow, map, n);
         lastSy = sy;
         CopyRow(dst.px + y * dst.pitch + cx1, line, n, transFlag != 0);
     }

@@ -46,7 +46,7 @@ void Log(const char* fmt, ...) {
     va_end(args);
 }
 
-// Logs the cause (also on stderr), closes the window and ends with status 2.
+// Logs the cause (also on stderr), closes the window and the font, and ends with status 2.
 void Fatal(const char* fmt, ...) {
     va_list args;
     va_start(args, fmt);
@@ -59,6 +59,7 @@ void Fatal(const char* fmt, ...) {
     va_end(copy);
     va_end(args);
     HostClose();
+    FontShutdown();
     if (g_log) std::fclose(g_log);
     g_log = nullptr;
     std::exit(2);

@@ -2,6 +2,8 @@
 // keeps the frames it presents, for pixel checks in the parent.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -35,7 +37,7 @@ inline Captured* SharedCapture() {
 // draws and presents; the first frames land in the result.
 inline Captured* DrawFrames(const std::string& dir, const std::function<void()>& body, script::Result* result = nullptr) {
     Captured* c = SharedCapture();
-    c->frames = 0;
+    std::memset(c, 0, sizeof *c);
     script::Result r = script::RunProgram(
         script::Timeline(), dir,
         [&] {
@@ -51,5 +53,7 @@ inline Captured* DrawFrames(const std::string& dir, const std::function<void()>&
             c->frames++;
         });
     if (result) *result = r;
+    else if (r.crashed || r.exitStatus != 0)
+        ADD_FAILURE() << "the drawing program ended with status " << r.exitStatus << (r.crashed ? " (crashed)" : "");
     return c;
 }

@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
@@ -71,18 +73,45 @@ void Kill(pid_t pid) {
     }
 }
 
-// Starts Xvfb on display n and waits for its socket; false if it died.
-pid_t TryDisplay(int n, int width, int height) {
-    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    pid_t pid = Spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", size, "-nolisten", "tcp"}, "", "/dev/null");
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    for (int i = 0; i < 1000; ++i) {
-        if (WaitPid(pid, 0) != -1) return -1;
-        if (PathExists(socket)) return pid;
-        SleepMs(10);
+// Reads the line Xvfb writes to its -displayfd once it serves; false when
+// it ends first (the display was taken) or takes longer than 20 s.
+bool ReadReady(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    char buf[32];
+    size_t got = 0;
+    while (got < sizeof buf && poll(&p, 1, 20000) > 0) {
+        ssize_t n = read(fd, buf + got, sizeof buf - got);
+        if (n <= 0) return false;
+        got += size_t(n);
+        if (std::memchr(buf, '\n', got)) return true;
     }
-    Kill(pid);
-    return -1;
+    return false;
+}
+
+// Starts Xvfb on display n; its pid once it serves, else -1.
+pid_t TryDisplay(int n, int width, int height) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
+    std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        if (ready[1] == 3) fcntl(3, F_SETFD, 0);
+        else dup2(ready[1], 3);  // dup2 clears close-on-exec
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execlp("Xvfb", "Xvfb", (":" + std::to_string(n)).c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
+               "-displayfd", "3", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    bool ok = pid > 0 && ReadReady(ready[0]);
+    close(ready[0]);
+    if (!ok && pid > 0) Kill(pid);
+    return ok ? pid : -1;
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(KitWindow, LosingTheFocusEndsTheWindow) {
     xtest::Program demo;
     StartDemo(demo);
     xtest::Program other;
-    ASSERT_TRUE(other.Start("xclock", {"-geometry", "40x40+600+0", "-name", "kitfocus"}, x.Display()));
+    ASSERT_TRUE(other.Start("xmessage", {"-geometry", "+600+0", "-name", "kitfocus", "focus"}, x.Display()));
     ASSERT_EQ(xtest::Xdotool(x.Display(), {"search", "--sync", "--classname", "kitfocus", "windowfocus"}), 0)
         << "no second window to take the focus";
     EXPECT_TRUE(demo.WaitFor("gone\nend\n", 10)) << demo.Output();
