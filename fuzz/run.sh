@@ -8,7 +8,8 @@ if [ $# -ne 2 ]; then
   exit 2
 fi
 src=$(cd "$(dirname "$0")/.." && pwd)
-build=$1
+mkdir -p "$1"
+build=$(cd "$1" && pwd)   # absolute: a target may change its working directory
 seconds=$2
 unset DISPLAY
 
