@@ -79,6 +79,7 @@ int PresentBackScreen() {
     if (!Usable()) return -1;
     std::memcpy(g_frontPx, g_backPx, sizeof g_frontPx);
     ShowFront();
+    [[maybe_unused]] static bool firstLogged = (Log("first frame presented"), true);  // start-up time, for bench/
     return 0;
 }
 
