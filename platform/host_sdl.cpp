@@ -5,9 +5,13 @@
 #include "kit.h"
 
 #include <SDL.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -15,6 +19,8 @@ namespace {
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
+SDL_Surface* g_surface = nullptr;  // the window's own pixels, when drawing without a renderer
+std::vector<int> g_columns;        // source column of each destination column of the letterbox
 bool g_hadFocus = false;
 int g_buttons = 0;
 int g_refreshHz = 60;
@@ -112,28 +118,102 @@ bool EmulatedOpenGl(const char* rendererName) {
     return SDL_strstr(gl, "llvmpipe") || SDL_strstr(gl, "softpipe") || SDL_strstr(gl, "Software");
 }
 
-SDL_Renderer* SoftwareRenderer() {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+// Whether the machine has a GPU render node; without one OpenGL is emulated
+// on the CPU (Mesa's llvmpipe), which costs half a core and some 50 MiB.
+bool HasRenderNode() {
+    return access("/dev/dri", F_OK) == 0;
 }
 
+// An accelerated renderer when the GPU really gives one; otherwise none: the
+// frame is then converted straight into the window's own surface.
 // No SDL vsync: under Xvfb it is no vertical blank, so our pacer always paces.
 bool CreateRenderer() {
+    // The window surface must be X's own, not one that SDL backs with OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!HasRenderNode()) {
+        Log("sdl: no GPU render node; drawing into the window surface");
+        return true;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_ACCELERATED);
     SDL_RendererInfo info;
     if (g_renderer && SDL_GetRendererInfo(g_renderer, &info) == 0 && EmulatedOpenGl(info.name)) {
         SDL_DestroyRenderer(g_renderer);
-        g_renderer = SoftwareRenderer();
-    } else if (!g_renderer) {
-        Log("sdl: no accelerated renderer (%s); using the software one", SDL_GetError());
-        g_renderer = SoftwareRenderer();
+        g_renderer = nullptr;
+        Log("sdl: OpenGL is emulated; drawing into the window surface");
+        return true;
     }
-    if (!g_renderer) return false;
-    if (SDL_GetRendererInfo(g_renderer, &info) == 0) Log("sdl: renderer %s", info.name);
+    if (!g_renderer) {
+        Log("sdl: no accelerated renderer (%s); drawing into the window surface", SDL_GetError());
+        return true;
+    }
+    Log("sdl: renderer %s", info.name);
     SDL_RenderSetLogicalSize(g_renderer, kScreenW, kScreenH);
     g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, kScreenW, kScreenH);
     return g_texture != nullptr;
+}
+
+// RGB565 to XRGB8888, each channel widened by repeating its top bits.
+inline uint32_t Widen(uint16_t p) {
+    uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+    return 0xFF000000u | ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// The letterbox of the 640x480 frame in a w x h surface, centred, aspect kept.
+SDL_Rect Letterbox(int w, int h) {
+    int dw = w, dh = h;
+    if (int64_t(w) * kScreenH > int64_t(h) * kScreenW) dw = h * kScreenW / kScreenH;
+    else dh = w * kScreenH / kScreenW;
+    return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
+}
+
+// A new or resized window surface: black bars, and the column map of the scale.
+void PrepareSurface(SDL_Surface* surface) {
+    g_surface = surface;
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_Rect box = Letterbox(surface->w, surface->h);
+    g_columns.resize(box.w);
+    for (int x = 0; x < box.w; x++) g_columns[x] = x * kScreenW / box.w;
+}
+
+// Nearest-neighbour scale into a 32-bit window surface; a row that repeats
+// the one above is copied.
+void BlitRows(const uint16_t* pixels, SDL_Surface* surface) {
+    SDL_Rect box = Letterbox(surface->w, surface->h);
+    int lastRow = -1;
+    uint32_t* lastDst = nullptr;
+    for (int y = 0; y < box.h; y++) {
+        int sy = y * kScreenH / box.h;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    (box.y + y) * surface->pitch) + box.x;
+        const uint16_t* src = pixels + sy * kScreenW;
+        if (sy == lastRow) SDL_memcpy(dst, lastDst, box.w * 4);
+        else if (box.w == kScreenW) for (int x = 0; x < kScreenW; x++) dst[x] = Widen(src[x]);
+        else for (int x = 0; x < box.w; x++) dst[x] = Widen(src[g_columns[x]]);
+        lastRow = sy;
+        lastDst = dst;
+    }
+}
+
+// The frame into the window's surface: our own converter for 32-bit
+// surfaces, SDL's scaled blit for any other format.
+void PresentToSurface(const uint16_t* pixels) {
+    SDL_Surface* surface = SDL_GetWindowSurface(g_window);
+    if (!surface) return;
+    if (surface != g_surface) PrepareSurface(surface);
+    uint32_t f = surface->format->format;
+    if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        BlitRows(pixels, surface);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(pixels), kScreenW, kScreenH,
+                                                                16, kScreenW * 2, SDL_PIXELFORMAT_RGB565);
+        SDL_Rect box = Letterbox(surface->w, surface->h);
+        if (frame) SDL_BlitScaled(frame, nullptr, surface, &box);
+        SDL_FreeSurface(frame);
+    }
+    SDL_UpdateWindowSurface(g_window);
 }
 
 // Borderless window over the whole display at (0, 0): SDL's full-screen
@@ -162,6 +242,8 @@ void OnButton(const SDL_MouseButtonEvent& e) {
 
 void OnWindowEvent(const SDL_WindowEvent& e) {
     if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) g_hadFocus = true;
+    // A resized or uncovered window gets its bars and column map anew.
+    if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_EXPOSED) g_surface = nullptr;
     // Losing a focus it never had (a bare X server) does not end the game.
     if (e.event == SDL_WINDOWEVENT_CLOSE || (e.event == SDL_WINDOWEVENT_FOCUS_LOST && g_hadFocus)) OnWindowGone();
 }
@@ -190,6 +272,7 @@ void HandleEvent(SDL_Event& e) {
 }  // namespace
 
 bool HostOpen(int, int) {
+    prctl(PR_SET_TIMERSLACK, 1UL);  // the pacer's sleeps end on time, not up to 50 us late
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -217,6 +300,7 @@ void HostClose() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_Quit();
     g_texture = nullptr;
     g_renderer = nullptr;
+    g_surface = nullptr;
     g_window = nullptr;
 }
 
@@ -233,12 +317,16 @@ bool HostKeyHeld(int dik) {
 }
 
 void HostPresent(const uint16_t* pixels, bool) {
-    if (!g_texture) return;
-    SDL_UpdateTexture(g_texture, nullptr, pixels, kScreenW * 2);
-    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(g_renderer);
-    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
-    SDL_RenderPresent(g_renderer);
+    if (!g_window) return;
+    if (g_texture) {
+        SDL_UpdateTexture(g_texture, nullptr, pixels, kScreenW * 2);
+        SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(g_renderer);
+        SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+        SDL_RenderPresent(g_renderer);
+    } else {
+        PresentToSurface(pixels);
+    }
     WaitForVerticalBlank();
 }
 
