@@ -26,6 +26,7 @@ int g_buttons = 0;
 int g_refreshHz = 60;
 int64_t g_gridStartNs = -1;  // the pacer's first vertical blank
 char g_name[64] = "sdl";
+constexpr int64_t kSpinNs = 200000;  // the pacer's busy wait before each blank
 
 struct KeyMap {
     SDL_Scancode sc;
@@ -102,7 +103,12 @@ void WaitForVerticalBlank() {
     int64_t now = NowNs();
     if (g_gridStartNs < 0) g_gridStartNs = now;
     int64_t k = (now - g_gridStartNs) * g_refreshHz / 1000000000 + 1;
-    SleepUntilNs(g_gridStartNs + k * 1000000000 / g_refreshHz);
+    int64_t blank = g_gridStartNs + k * 1000000000 / g_refreshHz;
+    // Sleep to just before the blank, then spin the rest: a sleeping thread
+    // wakes a tenth of a millisecond late or more on a busy machine.
+    SleepUntilNs(blank - kSpinNs);
+    while (NowNs() < blank) {
+    }
 }
 
 // Whether the renderer draws through OpenGL that the CPU emulates (Mesa's
@@ -198,8 +204,12 @@ void BlitRows(const uint16_t* pixels, SDL_Surface* surface) {
 // The frame into the window's surface: our own converter for 32-bit
 // surfaces, SDL's scaled blit for any other format.
 void PresentToSurface(const uint16_t* pixels) {
+    static uint16_t shown[kScreenW * kScreenH];  // the frame the window holds
     SDL_Surface* surface = SDL_GetWindowSurface(g_window);
     if (!surface) return;
+    // A menu presents the same frame again and again: the window has it already.
+    if (surface == g_surface && SDL_memcmp(shown, pixels, sizeof shown) == 0) return;
+    SDL_memcpy(shown, pixels, sizeof shown);
     if (surface != g_surface) PrepareSurface(surface);
     uint32_t f = surface->format->format;
     if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {

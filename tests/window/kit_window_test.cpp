@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include <unistd.h>
+
 #include "game_dir.h"
 #include "xvfb.h"
 
@@ -41,13 +43,23 @@ struct Spot {
     int x, y, r, g, b;
 };
 
+// Screenshots until every spot shows its colour (the window may still be
+// mapping when the first frame is presented); the last shot stays in *shot.
+template <size_t N>
+bool ShowsSpots(const std::string& display, const Spot (&spots)[N], xtest::Image* shot) {
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (!xtest::Screenshot(display, shot)) return false;
+        bool all = true;
+        for (const Spot& s : spots) all = all && shot->Near(s.x, s.y, s.r, s.g, s.b);
+        if (all) return true;
+        usleep(100000);
+    }
+    return false;
+}
+
 TEST_F(KitWindow, ShowsTheDrawnFrame) {
     xtest::Program demo;
     StartDemo(demo);
-    xtest::Image shot;
-    ASSERT_TRUE(xtest::Screenshot(x.Display(), &shot));
-    ASSERT_EQ(shot.w, 640);
-    ASSERT_EQ(shot.h, 480);
     // The four boxes meet at (320, 240), where the yellow disc of radius 40 lies.
     const Spot spots[] = {
         {0, 0, 255, 0, 0},       {319, 199, 255, 0, 0},     {320, 0, 0, 255, 0},   {639, 0, 0, 255, 0},
@@ -55,6 +67,10 @@ TEST_F(KitWindow, ShowsTheDrawnFrame) {
         {361, 240, 255, 255, 255}, {320, 281, 255, 255, 255}, {320, 240, 255, 255, 0},
         {360, 240, 255, 255, 0}, {280, 240, 255, 255, 0},   {320, 200, 255, 255, 0},
     };
+    xtest::Image shot;
+    ShowsSpots(x.Display(), spots, &shot);
+    ASSERT_EQ(shot.w, 640);
+    ASSERT_EQ(shot.h, 480);
     for (const Spot& s : spots)
         EXPECT_TRUE(shot.Near(s.x, s.y, s.r, s.g, s.b)) << "at " << s.x << "," << s.y << ": " << shot.At(s.x, s.y);
     EndWithEscape(demo);
@@ -68,13 +84,13 @@ TEST_F(KitWindow, ShowsTheDrawnFrame) {
 TEST_F(KitWindow, LetterboxesTheFrameOnALargerScreen) {
     xtest::Program demo;
     StartDemo(demo, 1024, 600);
-    xtest::Image shot;
-    ASSERT_TRUE(xtest::Screenshot(x.Display(), &shot));
     const Spot spots[] = {
         {50, 300, 0, 0, 0},     {1000, 300, 0, 0, 0},     {113, 1, 255, 0, 0},     {140, 290, 255, 0, 0},
         {513, 1, 0, 255, 0},    {910, 1, 0, 255, 0},      {113, 598, 0, 0, 255},   {910, 598, 255, 255, 255},
         {512, 300, 255, 255, 0},
     };
+    xtest::Image shot;
+    ShowsSpots(x.Display(), spots, &shot);
     for (const Spot& s : spots)
         EXPECT_TRUE(shot.Near(s.x, s.y, s.r, s.g, s.b)) << "at " << s.x << "," << s.y << ": " << shot.At(s.x, s.y);
     EndWithEscape(demo);
