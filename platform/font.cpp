@@ -136,6 +136,8 @@ bool OpenDefaultFace() {
     return false;
 }
 
+int g_ascender[kMaxSize + 1];  // per size, plus one; 0 = not known yet
+
 void SetFaceSize(int size) {
     if (size == g_faceSize) return;
     FT_Set_Pixel_Sizes(g_face, 0, size);
@@ -146,6 +148,7 @@ int ClampSize(int size) { return size < kMinSize ? kMinSize : size > kMaxSize ? 
 
 void FlushGlyphs() {
     memset(g_glyphs, 0, sizeof g_glyphs);
+    memset(g_ascender, 0, sizeof g_ascender);
     g_glyphCount = 0;
     g_poolUsed = 0;
 }
@@ -219,16 +222,24 @@ void BlendPixel(uint16_t* d, uint16_t c, int a) {
 
 void DrawGlyph(Surface& dst, int x0, int y0, const Glyph& g, uint16_t color) {
     const uint8_t* cov = g_pool + g.offset;
-    for (int y = 0; y < g.h; ++y) {
-        int dy = y0 + y;
-        if (dy < 0 || dy >= dst.h) continue;
-        uint16_t* row = dst.px + dy * dst.pitch;
-        for (int x = 0; x < g.w; ++x) {
-            int dx = x0 + x;
-            int a = cov[y * g.w + x];
-            if (a && dx >= 0 && dx < dst.w) BlendPixel(row + dx, color, a);
-        }
+    int xa = x0 < 0 ? -x0 : 0, xb = x0 + g.w > dst.w ? dst.w - x0 : g.w;  // the columns on screen
+    int ya = y0 < 0 ? -y0 : 0, yb = y0 + g.h > dst.h ? dst.h - y0 : g.h;
+    for (int y = ya; y < yb; ++y) {
+        uint16_t* row = dst.px + (y0 + y) * dst.pitch + x0;
+        const uint8_t* line = cov + y * g.w;
+        for (int x = xa; x < xb; ++x)
+            if (line[x]) BlendPixel(row + x, color, line[x]);
     }
+}
+
+// The ascender of a size in pixels, kept so that drawing in several sizes a
+// frame does not set the face's size (and run its hinting) again and again.
+int Ascender(int size) {
+    if (g_ascender[size] == 0) {
+        SetFaceSize(size);
+        g_ascender[size] = int((g_face->size->metrics.ascender + 32) >> 6) + 1;  // +1: 0 means unknown
+    }
+    return g_ascender[size] - 1;
 }
 
 }  // namespace
@@ -272,8 +283,7 @@ int TextWidth(const char* sjis, int size) {
 void DrawText(Surface& dst, int x, int y, const char* sjis, int size, uint16_t color) {
     if (!g_face || !sjis || !dst.px) return;
     size = ClampSize(size);
-    SetFaceSize(size);
-    int baseline = y + int((g_face->size->metrics.ascender + 32) >> 6);
+    int baseline = y + Ascender(size);
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(sjis); *p;) {
         const Glyph* g = NextGlyph(p, size);
         if (!g) continue;
