@@ -15,21 +15,29 @@ struct Graph {
     Surface s;
     bool used;
     bool ownsPixels;
+    bool hasBlack;  // any transparent pixel; without one a transparent draw is a plain copy
 };
 
 constexpr int kMaxGraphs = 1024;
 Graph g_graphs[kMaxGraphs];  // slot 0 stays unused, so handle 0 is never valid
 int g_graphCount = 1;
 
+bool HasBlack(const Surface& s) {
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x)
+            if (s.px[size_t(y) * s.pitch + x] == 0) return true;
+    return false;
+}
+
 int NewGraph(const Surface& s, bool owns) {
     if (g_graphCount >= kMaxGraphs) Fatal("too many graphics (at most %d)", kMaxGraphs - 1);
-    g_graphs[g_graphCount] = Graph{s, true, owns};
+    g_graphs[g_graphCount] = Graph{s, true, owns, HasBlack(s)};
     return g_graphCount++;
 }
 
-const Surface& Lookup(GrHandle handle) {
+const Graph& Lookup(GrHandle handle) {
     if (handle <= 0 || handle >= g_graphCount || !g_graphs[handle].used) Fatal("bad graphic handle %d", handle);
-    return g_graphs[handle].s;
+    return g_graphs[handle];
 }
 
 Surface LoadOrDie(const char* fileName) {
@@ -114,21 +122,24 @@ int LoadDivGraph(const char* fileName, int allNum, int xNum, int yNum, int xSize
 
 int DrawGraph(int x, int y, GrHandle handle, int transFlag) {
     if (!Usable()) return -1;
-    const Surface& src = Lookup(handle);
+    const Graph& g = Lookup(handle);
+    const Surface& src = g.s;
+    bool trans = transFlag != 0 && g.hasBlack;
     Surface& dst = DrawTarget();
     int cx1 = std::max(x, 0), cx2 = int(std::min<int64_t>(int64_t(x) + src.w, dst.w));
     int cy1 = std::max(y, 0), cy2 = int(std::min<int64_t>(int64_t(y) + src.h, dst.h));
     if (cx1 >= cx2) return 0;
     for (int row = cy1; row < cy2; ++row)
-        CopyRow(dst.px + row * dst.pitch + cx1, src.px + size_t(row - y) * src.pitch + (cx1 - x), cx2 - cx1,
-                transFlag != 0);
+        CopyRow(dst.px + row * dst.pitch + cx1, src.px + size_t(row - y) * src.pitch + (cx1 - x), cx2 - cx1, trans);
     return 0;
 }
 
 // Nearest-neighbour stretch over x1 <= x < x2, y1 <= y < y2, clipped.
 int DrawExtendGraph(int x1, int y1, int x2, int y2, GrHandle handle, int transFlag) {
     if (!Usable()) return -1;
-    const Surface& src = Lookup(handle);
+    const Graph& g = Lookup(handle);
+    const Surface& src = g.s;
+    bool trans = transFlag != 0 && g.hasBlack;
     Surface& dst = DrawTarget();
     int64_t w = int64_t(x2) - x1, h = int64_t(y2) - y1;
     if (w <= 0 || h <= 0) return 0;
@@ -146,12 +157,12 @@ int DrawExtendGraph(int x1, int y1, int x2, int y2, GrHandle handle, int transFl
         // At the image's own width the row is a plain copy; otherwise it is
         // gathered once for every source row it shows.
         if (w == src.w) {
-            CopyRow(dst.px + y * dst.pitch + cx1, srcRow + (cx1 - x1), n, transFlag != 0);
+            CopyRow(dst.px + y * dst.pitch + cx1, srcRow + (cx1 - x1), n, trans);
             continue;
         }
         if (sy != lastSy) GatherRow(line, srcRow, map, n);
         lastSy = sy;
-        CopyRow(dst.px + y * dst.pitch + cx1, line, n, transFlag != 0);
+        CopyRow(dst.px + y * dst.pitch + cx1, line, n, trans);
     }
     return 0;
 }
