@@ -1,27 +1,32 @@
 // frame_bench.cpp -- CPU time of one run-screen frame and one ranking-page
-// frame, against the floor of one plain copy of the 640x480 16-bit screen.
+// frame of the real game, against the floor of one plain copy of the
+// 640x480 16-bit screen.
 //
-// Each frame makes the scene's own kit calls in the scene's order (those of
-// RunFrame in measurement.cpp and of one pass of RunRankingView's loop in
-// ranking_view.cpp), with the game's real pictures, font, digit drawer, press
-// detection and score tables, on the scripted host: its present only hands
-// the frame over, so the figure is the game's and the kit's drawing, not the
-// upload to a window. The run frame sees a press every second frame, the
-// most the detection counts, so half its frames also redraw the count boxes.
+// Each scene figure plays the whole game on the scripted host: a 5-second run
+// with a click every two or three frames (so the count boxes redraw often),
+// or the ranking view held open over full score tables. The observer, in the
+// game's child process, reads the thread's CPU clock at every present and
+// keeps the time spent since the previous present for the frames of the
+// wanted scene; the figure is their median. The scripted present only hands
+// the frame to the observer, so this is the game's and the kit's drawing and
+// logic, not the upload to a window. Each repetition is one whole game.
 #include <benchmark/benchmark.h>
 
+#include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "game.h"
+#include "frames.h"
+#include "game_dir.h"
+#include "kit.h"
 #include "scripted.h"
 
 namespace {
@@ -41,143 +46,122 @@ void BM_ScreenCopy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sizeof g_copyTo));
 }
 
-// ---- the run screen, as measurement.cpp draws one frame of the run ----
+// ---- the frames' CPU, taken in the game's child ----
 
-void DrawRunHeader(Color white) {
-    ChangeDefaultFontSize(24);
-    DrawExtendGraph(90, 60, 186, 84, g_hiScoreGraph, 1);
-    int32_t best = g_scoreCount[g_timeIndex][0];
-    DrawDigits(best < 0 ? 0 : best, 200, 60);
-    DrawStringDefaultFont(300, 60, g_scoreName[g_timeIndex][0], white);
-    DrawExtendGraph(216, 0, 464, 36, g_titleGraph, 1);
+constexpr int kMaxFrames = 4000;
+
+struct Samples {
+    bool started;
+    double last;  // thread CPU microseconds when the previous present returned to the game
+    int n;
+    double us[kMaxFrames];
+};
+
+double ThreadCpuUs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-void RunFrame(PressState& press, Color white, int limitSeconds, uint32_t start) {
-    EraseDrawScreen();
-    DrawExtendGraph(-10, -10, 650, 490, g_backGraph, 1);
-    int32_t elapsed = static_cast<int32_t>(timeGetTime() - start);
-    if (DetectPress(press)) {
-        DrawRectangle(350, 300, 422, 324, 0, 1);
-        DrawDigits(g_pressCount, 350, 300);
-        DrawRectangle(350, 400, 600, 424, 0, 1);
-        DrawDigits(static_cast<int>(press.shortestInterval), 350, 400);
+using Keep = bool (*)(const script::Frame&);
+
+// The observer's own reading of the frame is left out of the next interval.
+script::Observer Measure(Samples* s, Keep keep) {
+    return [s, keep](const script::Frame& frame) {
+        double now = ThreadCpuUs();
+        if (s->started && s->n < kMaxFrames && keep(frame)) s->us[s->n++] = now - s->last;
+        s->started = true;
+        s->last = ThreadCpuUs();
+    };
+}
+
+// Full score tables: names of up to ten bytes (Japanese and Latin), counts of
+// three digits, speeds with decimals, as a well-played game leaves them.
+void SeedScores(const GameDir& dir) {
+    const char* const names[4] = {"連打名人", "ABCDEFGHIJ", "テスト太郎", "NoName"};
+    for (int table = 1; table <= 6; table++) {
+        std::string counts, averages, tops, slots;
+        char line[64];
+        for (int i = 0; i < 11; i++) {
+            int count = 150 - 9 * i;
+            std::snprintf(line, sizeof line, "%d\n", count);
+            counts += line;
+            std::snprintf(line, sizeof line, "%f\n", count / 5.0);
+            averages += line;
+            std::snprintf(line, sizeof line, "%f\n", 1e6 / (33333 + 1717 * i));
+            tops += line;
+            std::string name = names[i % 4];
+            name.resize(11, '\0');
+            slots += name;
+        }
+        std::string n = std::to_string(table);
+        WriteFile(dir.file("score/Score1-" + n + ".dat"), counts);
+        WriteFile(dir.file("score/Score2-" + n + ".dat"), averages);
+        WriteFile(dir.file("score/Score3-" + n + ".dat"), tops);
+        WriteFile(dir.file("score/name" + n + ".dat"), slots);
     }
-    DrawRunHeader(white);
-    DrawStringDefaultFont(100, 200, "残り時間(s)", white);
-    DrawStringDefaultFont(100, 300, "連打回数(打)", white);
-    DrawDigits(g_pressCount, 350, 300);
-    DrawStringDefaultFont(100, 400, "最短連打間隔(μs)", white);
-    DrawDigits(static_cast<int>(press.shortestInterval), 350, 400);
-    int remaining = limitSeconds - elapsed / 1000;
-    DrawDigits(remaining > 0 ? remaining : 0, 350, 200);
-    PresentBackScreen();
-    PumpWindowMessages();
+}
+
+// Plays the timeline once per iteration; the iteration's time is the median
+// CPU of the kept frames.
+void Scene(benchmark::State& state, const script::Timeline& timeline, Keep keep) {
+    for (auto _ : state) {
+        GameDir dir;
+        SeedScores(dir);
+        auto* s = script::Shared<Samples>();
+        script::Result r = script::RunScenario(timeline, dir.path(), Measure(s, keep));
+        std::vector<double> us(s->us, s->us + s->n);
+        munmap(s, sizeof *s);
+        if (r.crashed || us.empty()) {
+            state.SkipWithError(r.crashed ? "the game crashed" : "no frame of the scene");
+            break;
+        }
+        std::nth_element(us.begin(), us.begin() + us.size() / 2, us.end());
+        state.SetIterationTime(us[us.size() / 2] / 1e6);
+        state.counters["frames"] = double(us.size());
+    }
+}
+
+// Return in the title menu and in the time selection: the 5-second run's
+// pre-start screen waits from about 0.67 s; the first click starts the clock.
+constexpr double kFirstClick = 1.0;
+constexpr double kFrame = 1.0 / 60;
+
+// Frames of the timed run showing its countdown, past the click that ended
+// the wait for the first press (that frame also carries the wait's polling).
+bool RunFrameShown(const script::Frame& f) {
+    if (f.textEntry || f.time < kFirstClick + 2 * kFrame || f.time > kFirstClick + 5 + kFrame) return false;
+    int remaining = ReadDigits(f, 350, 200);
+    return remaining >= 0 && remaining <= 5;
 }
 
 void BM_RunScreenFrame(benchmark::State& state) {
-    Color white = MakeScreenColor(255, 255, 255);
-    SelectDrawScreen(SCREEN_BACK);  // as the time selection leaves it
-    g_timeIndex = 0;
-    g_timeLimitMs = 5000;
-    PressState press;
-    g_pressCount = 0;
-    uint32_t start = timeGetTime();
-    int frame = 0;
-    for (auto _ : state) {
-        // A 5-second run is 300 frames; then the next one starts afresh.
-        if (frame % 300 == 0) {
-            state.PauseTiming();
-            press = PressState{};
-            g_pressCount = 0;
-            start = timeGetTime();
-            state.ResumeTiming();
-        }
-        kit::OnMouseButtons(frame % 2 ? MOUSE_INPUT_LEFT : 0);  // the button's event, as a pump delivers it
-        RunFrame(press, white, 5, start);
-        frame++;
-    }
-    kit::OnMouseButtons(0);
+    script::Timeline t;
+    // 120 clicks 2.5 frames apart over the 5 s; each down and each up lasts
+    // over a frame, so every click counts.
+    t.tap(DIK_RETURN, 0.1).tap(DIK_RETURN, 0.45).clicks(kFirstClick, 2.5 * kFrame, 120, 0.02).endAt(kFirstClick + 5.5);
+    Scene(state, t, RunFrameShown);
 }
 
-// ---- the ranking view, as ranking_view.cpp draws one frame of a page ----
-
-const char* const kPageTitle[5] = {"[5秒間]", "[10秒間]", "[20秒間]", "[30秒間]", "[60秒間]"};
-
-void DrawHeadings(int page) {
-    ChangeDefaultFontSize(24);
-    DrawStringDefaultFont(5, 5, kPageTitle[page - 1], g_colorWhite);
-    ChangeDefaultFontSize(12);
-    DrawStringDefaultFont(125, 20, "なまえ", g_colorWhite);
-    DrawStringDefaultFont(250, 20, "連打回数(回)", g_colorWhite);
-    DrawStringDefaultFont(360, 20, "平均速度(回/秒)", g_colorWhite);
-    DrawStringDefaultFont(500, 20, "最高速度(回/秒)", g_colorWhite);
-}
-
-void DrawRows(int table) {
-    ChangeDefaultFontSize(20);
-    for (int i = 0; i < 10; i++) {
-        int y = 50 + 40 * i;
-        char name[kNameSlot + 1];
-        std::memcpy(name, g_scoreName[table][i], kNameSlot);
-        name[kNameSlot] = '\0';
-        DrawIntegerString(50, y, i + 1, 10, g_colorWhite);
-        DrawStringDefaultFont(100, y, name, g_colorWhite);
-        DrawIntegerString(250, y, g_scoreCount[table][i], 10, g_colorWhite);
-        DrawRealString(360, y, g_scoreAverage[table][i], 3, g_colorWhite);
-        DrawRealString(500, y, g_scoreTop[table][i], 3, g_colorWhite);
-    }
+// Down and Return in the title menu: the ranking view from about 0.72 s on.
+// Its frames show the page title in white at (5, 5).
+bool RankingFrameShown(const script::Frame& f) {
+    return f.time >= 1.0 && CountColour(f, 5, 5, 90, 29, Px(255, 255, 255)) > 20;
 }
 
 void BM_RankingPageFrame(benchmark::State& state) {
-    int page = 1;
-    for (auto _ : state) {
-        if (PumpWindowMessages() != 0 || CheckKeyHeld(DIK_ESCAPE) != 0) break;
-        SelectDrawScreen(SCREEN_BACK);
-        EraseDrawScreen();
-        CheckKeyHeld(DIK_LEFT);  // no page is turned
-        CheckKeyHeld(DIK_RIGHT);
-        DrawHeadings(page);
-        DrawRows(page - 1);
-        CheckKeyHeld(DIK_RETURN);
-        PresentBackScreen();
-    }
+    script::Timeline t;
+    t.tap(DIK_DOWN, 0.1).tap(DIK_RETURN, 0.5).endAt(5.0);
+    Scene(state, t, RankingFrameShown);
 }
 
 BENCHMARK(BM_ScreenCopy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RunScreenFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RankingPageFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RunScreenFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RankingPageFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
-// ---- the game's state, as after start-up and a score load ----
-
-// Full tables: ten-byte names (Japanese and Latin), counts of three digits,
-// speeds of two and three decimals, as a well-played game leaves them.
-void FillTables() {
-    const char* const names[4] = {"連打名人です", "ABCDEFGHIJ", "テスト太郎", "NoName"};
-    for (int t = 0; t < kTables; t++)
-        for (int i = 0; i < kEntries; i++) {
-            g_scoreCount[t][i] = 150 - 9 * i;
-            g_scoreAverage[t][i] = g_scoreCount[t][i] / 5.0f;
-            g_scoreTop[t][i] = 1e6f / float(33333 + 1717 * i);
-            std::memset(g_scoreName[t][i], 0, kNameSlot);
-            std::strncpy(g_scoreName[t][i], names[i % 4], kNameSlot - 1);
-        }
-}
-
-// The game's start-up loads, from the source tree's pictures.
-void LoadGraphics() {
-    const std::string e = std::string(SOURCE_DIR) + "/e/";
-    LoadDivGraph((e + "Num.png").c_str(), 10, 10, 1, 24, 24, g_digitGraph);
-    g_colorBlack = MakeScreenColor(0, 0, 0);
-    g_colorWhite = MakeScreenColor(255, 255, 255);
-    g_colorHighlight = MakeScreenColor(151, 154, 224);
-    g_colorHeading = MakeScreenColor(255, 255, 125);
-    g_titleGraph = LoadGraphFile((e + "title.bmp").c_str());
-    g_backGraph = LoadGraphFile((e + "back.png").c_str());
-    g_hiScoreGraph = LoadGraphFile((e + "HiScore.png").c_str());
-}
-
-// Keeps the CPU time per iteration of each benchmark, then gives its median:
-// the median aggregate when there were repetitions, else of the runs seen.
+// Keeps each benchmark's time per iteration (CPU for the copy, the manual
+// time for the scenes), then gives its median: the median aggregate when
+// there were repetitions, else of the runs seen.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
@@ -185,30 +169,31 @@ public:
         for (const Run& r : runs) {
             if (r.error_occurred) continue;
             const std::string& name = r.run_name.function_name;
-            if (r.run_type == Run::RT_Iteration) cpu_[name].push_back(r.GetAdjustedCPUTime());
-            else if (r.aggregate_name == "median") median_[name] = r.GetAdjustedCPUTime();
+            double t = name == "BM_ScreenCopy" ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration) all_[name].push_back(t);
+            else if (r.aggregate_name == "median") median_[name] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
     double Median(const std::string& name) const {
         if (auto m = median_.find(name); m != median_.end()) return m->second;
-        auto it = cpu_.find(name);
-        if (it == cpu_.end() || it->second.empty()) return 0;
+        auto it = all_.find(name);
+        if (it == all_.end() || it->second.empty()) return 0;
         std::vector<double> v = it->second;
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     }
 
 private:
-    std::map<std::string, std::vector<double>> cpu_;
+    std::map<std::string, std::vector<double>> all_;
     std::map<std::string, double> median_;
 };
 
-int RunAll() {
-    SetScreenMode(640, 480, 16);
-    if (StartupLibrary() != 0) return 1;
-    LoadGraphics();
-    FillTables();
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double copy = reporter.Median("BM_ScreenCopy");
@@ -219,23 +204,4 @@ int RunAll() {
     }
     std::fflush(stdout);
     return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // The scripted host runs in a child; its window lasts as long as the
-    // benchmarks need. App.log goes to a folder of its own.
-    char dir[] = "/tmp/frame-bench-XXXXXX";
-    if (!mkdtemp(dir)) return 1;
-    script::Timeline timeline;
-    timeline.endAt(1e9);
-    script::Result r = script::RunProgram(timeline, dir, RunAll);
-    std::string log = std::string(dir) + "/App.log";
-    std::remove(log.c_str());
-    rmdir(dir);
-    if (r.crashed) std::fprintf(stderr, "the benchmark child crashed or overran\n");
-    return r.crashed ? 1 : r.exitStatus;
 }
