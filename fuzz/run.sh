@@ -13,7 +13,11 @@ build=$(cd "$1" && pwd)   # absolute: a target may change its working directory
 seconds=$2
 unset DISPLAY
 
-CXX=${CXX:-clang++-14} CC=${CC:-clang-14} \
+# Debian 12's clang is clang-14; a newer Debian names only "clang".
+if [ -z "${CXX:-}" ]; then
+  if command -v clang++-14 >/dev/null; then CXX=clang++-14 CC=clang-14; else CXX=clang++ CC=clang; fi
+fi
+CXX=$CXX CC=${CC:-clang} \
   cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLICKSPEED_FUZZ=ON >/dev/null
 targets=()
 for f in "$src"/fuzz/*_fuzz.cpp; do
