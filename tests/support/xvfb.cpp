@@ -103,8 +103,10 @@ pid_t TryDisplay(int n, int width, int height) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        // -noreset: the server does not restart when its last client leaves,
+        // which would refuse a client that connects meanwhile.
         execlp("Xvfb", "Xvfb", (":" + std::to_string(n)).c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
-               "-displayfd", "3", static_cast<char*>(nullptr));
+               "-noreset", "-displayfd", "3", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(ready[1]);
