@@ -6,7 +6,7 @@ set -euo pipefail
 build_pkgs=(build-essential cmake pkg-config libsdl2-dev libpng-dev libjpeg-dev
             zlib1g-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic)
 test_pkgs=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-dev
-           xvfb xdotool x11-utils imagemagick util-linux)
+           xvfb xdotool x11-utils imagemagick util-linux python3)
 
 want=("${build_pkgs[@]}")
 [ "${1:-build}" = test ] && want+=("${test_pkgs[@]}")
