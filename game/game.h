@@ -21,12 +21,15 @@ extern GrHandle g_hiScoreGraph;  // best-result label, loaded on the first run
 // ---- press detection (press.cpp) ----
 extern int32_t g_pressCount;  // presses counted in the current (or last) run
 
+// The shortest interval as long as a run has measured none, in microseconds.
+constexpr int kNoIntervalUs = 10000000;
+
 // Press-detection state of one run; lives in RunMeasurement.
 struct PressState {
     int armed = 0;                  // 1 once a frame saw the button up since the last down
     int64_t slotA = 0;              // the two stamp slots, taken in turn B, A, B, ...
     int64_t slotB = 0;
-    float shortestInterval = 1.0e7f;  // microseconds, only ever lowered
+    float shortestInterval = kNoIntervalUs;  // microseconds, only ever lowered
 };
 
 // ---- score tables (scores.cpp) ----
@@ -43,8 +46,18 @@ extern int32_t g_titleLoop;   // 1 while the title menu runs
 extern int32_t g_menuChoice;  // 1 "start", 2 "ranking"; kept from pass to pass
 
 // ---- time selection (time_select.cpp) ----
+// One run length the player can choose, with its texts (Shift-JIS).
+struct RunLength {
+    double limitMs;         // the run's length in milliseconds
+    const char* label;      // its row in the time selection
+    const char* pageTitle;  // its page in the ranking view
+};
+constexpr int kRunLengthCount = 5;  // also the score tables that runs file into
+static_assert(kRunLengthCount < kTables, "every run length has its score table");
+extern const RunLength kRunLengths[kRunLengthCount];  // by g_timeIndex, shortest first
+
 extern int32_t g_timeSelectLoop;  // 1 while the time selection runs
-extern int32_t g_timeIndex;       // chosen run length 0..4, also the score table
+extern int32_t g_timeIndex;       // chosen run length, index into kRunLengths and the score table
 extern double g_timeLimitMs;      // chosen run length in milliseconds
 
 // ---- ranking view (ranking_view.cpp) ----
@@ -58,6 +71,7 @@ void RunRankingView();  // the five score tables, a page each
 
 void DrawDigits(int value, int x, int y);  // value >= 0 with the digit graphics, top-left at (x, y)
 
+void StartPressCount();               // when a run's clock starts: the count goes back to 0
 bool DetectPress(PressState& press);  // once a frame; true when it counted a new press
 
 void LoadScores();  // all six tables from the score files

@@ -7,6 +7,16 @@ GrHandle g_hiScoreGraph;
 
 static bool s_graphsLoaded = false;  // the two run graphics load on the first run only
 
+// The run's length, read once from the time selection's choice.
+struct RunLimit {
+    double ms;    // the end test's bound
+    int seconds;  // what the remaining time counts down from
+};
+
+static RunLimit ChosenLimit() {
+    return {g_timeLimitMs, static_cast<int>(g_timeLimitMs / 1000)};
+}
+
 static void DrawBackground() {
     DrawExtendGraph(-10, -10, 650, 490, g_backGraph, 1);
 }
@@ -27,16 +37,16 @@ static void DrawRunHeader(Color white) {
     DrawExtendGraph(216, 0, 464, 36, g_titleGraph, 1);
 }
 
-static void DrawPreStartScreen(Color white, int limitSeconds) {
+static void DrawPreStartScreen(Color white, const RunLimit& limit) {
     EraseDrawScreen();
     DrawBackground();
     DrawRunHeader(white);
-    DrawDigits(limitSeconds, 350, 200);
+    DrawDigits(limit.seconds, 350, 200);
     DrawStringDefaultFont(100, 200, "残り時間(s)", white);
     DrawStringDefaultFont(100, 300, "連打回数(打)", white);
     DrawDigits(0, 350, 300);
     DrawStringDefaultFont(100, 400, "最短連打間隔(μs)", white);
-    DrawDigits(10000000, 350, 400);
+    DrawDigits(kNoIntervalUs, 350, 400);
     PresentBackScreen();
 }
 
@@ -60,13 +70,13 @@ static void RedrawCountedPress(const PressState& press) {
     DrawDigits(static_cast<int>(press.shortestInterval), 350, 400);
 }
 
-static int RemainingSeconds(int limitSeconds, int32_t elapsed) {
-    int remaining = limitSeconds - elapsed / 1000;
+static int RemainingSeconds(const RunLimit& limit, int32_t elapsed) {
+    int remaining = limit.seconds - elapsed / 1000;
     return remaining > 0 ? remaining : 0;
 }
 
 // One frame of the run; false once the window has gone.
-static bool RunFrame(PressState& press, Color white, int limitSeconds,
+static bool RunFrame(PressState& press, Color white, const RunLimit& limit,
                      uint32_t start, int32_t* elapsed) {
     EraseDrawScreen();
     DrawBackground();
@@ -81,21 +91,21 @@ static bool RunFrame(PressState& press, Color white, int limitSeconds,
     DrawDigits(g_pressCount, 350, 300);
     DrawStringDefaultFont(100, 400, "最短連打間隔(μs)", white);
     DrawDigits(static_cast<int>(press.shortestInterval), 350, 400);
-    DrawDigits(RemainingSeconds(limitSeconds, *elapsed), 350, 200);
+    DrawDigits(RemainingSeconds(limit, *elapsed), 350, 200);
     PresentBackScreen();
     return PumpWindowMessages() == 0;
 }
 
 // From the first press until the length has passed; gives the last elapsed time.
-static int32_t RunTimedFrames(PressState& press, Color white, int limitSeconds) {
-    g_pressCount = 0;
+static int32_t RunTimedFrames(PressState& press, Color white, const RunLimit& limit) {
+    StartPressCount();
     int32_t elapsed = 0;
     uint32_t start = timeGetTime();
     if (PumpWindowMessages() != 0) {
         return elapsed;
     }
-    while (elapsed < g_timeLimitMs) {
-        if (!RunFrame(press, white, limitSeconds, start, &elapsed)) {
+    while (elapsed < limit.ms) {
+        if (!RunFrame(press, white, limit, start, &elapsed)) {
             break;
         }
     }
@@ -110,12 +120,12 @@ void RunMeasurement() {
         g_hiScoreGraph = LoadGraphFile("e/HiScore.png");
         s_graphsLoaded = true;
     }
-    int limitSeconds = static_cast<int>(g_timeLimitMs / 1000);
-    DrawPreStartScreen(white, limitSeconds);
+    RunLimit limit = ChosenLimit();
+    DrawPreStartScreen(white, limit);
     WaitForFirstPress();
-    int32_t elapsed = RunTimedFrames(press, white, limitSeconds);
+    int32_t elapsed = RunTimedFrames(press, white, limit);
     // Drawn now, shown by the next presentation (the result's or the main loop's).
-    if (RemainingSeconds(limitSeconds, elapsed) == 0) {
+    if (RemainingSeconds(limit, elapsed) == 0) {
         DrawRectangle(350, 200, 400, 250, g_colorBlack, 1);
         DrawDigits(0, 350, 200);
     }

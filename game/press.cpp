@@ -4,6 +4,10 @@
 
 int32_t g_pressCount = 0;
 
+void StartPressCount() {
+    g_pressCount = 0;
+}
+
 // Puts the stamp of a counted press into the slot of the older stamp and
 // gives the interval since the previous counted press; false for the first.
 static bool PlaceStamp(PressState& press, int64_t stamp, int64_t* interval) {
@@ -27,7 +31,7 @@ static bool PlaceStamp(PressState& press, int64_t stamp, int64_t* interval) {
 }
 
 // The shortest interval only goes down. It always holds a whole number of
-// microseconds up to 1e7, so the cast compares exactly. An interval of 0 or
+// microseconds up to kNoIntervalUs, so the cast compares exactly. An interval of 0 or
 // less (a clock that went back) is left out, so the value stays 1 or more.
 static void LowerShortest(PressState& press, int64_t interval) {
     if (interval > 0 && interval < static_cast<int64_t>(press.shortestInterval)) {

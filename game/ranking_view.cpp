@@ -1,13 +1,11 @@
-// ranking_view.cpp -- the five score tables, one page per run length.
+// ranking_view.cpp -- the score tables, one page per run length.
 #include <cstring>
 
 #include "game.h"
 
 int32_t g_rankingLoop = 1;
 
-static const char* const kPageTitle[5] = {"[5秒間]", "[10秒間]", "[20秒間]", "[30秒間]", "[60秒間]"};
-
-// Left and Right, each with its wait, then the wrap over the five pages.
+// Left and Right, each with its wait, then the wrap over the pages 1 to kRunLengthCount.
 static int TurnPage(int page) {
     if (CheckKeyHeld(DIK_LEFT) == 1) {
         page -= 1;
@@ -17,17 +15,17 @@ static int TurnPage(int page) {
         page += 1;
         WaitMilliseconds(150);
     }
-    if (page > 5) {
+    if (page > kRunLengthCount) {
         page = 1;
     } else if (page < 1) {
-        page = 5;
+        page = kRunLengthCount;
     }
     return page;
 }
 
 static void DrawHeadings(int page) {
     ChangeDefaultFontSize(24);
-    DrawStringDefaultFont(5, 5, kPageTitle[page - 1], g_colorWhite);
+    DrawStringDefaultFont(5, 5, kRunLengths[page - 1].pageTitle, g_colorWhite);
     ChangeDefaultFontSize(12);
     DrawStringDefaultFont(125, 20, "なまえ", g_colorWhite);
     DrawStringDefaultFont(250, 20, "連打回数(回)", g_colorWhite);

@@ -58,7 +58,7 @@ int InsertScore(int table, int32_t count, float average, float top) {
 
 void FileRunResult(const PressState& press) {
     if (g_pressCount <= 0) return;
-    if (g_timeIndex < 0 || g_timeIndex > 4) return;  // no table to file into
+    if (g_timeIndex < 0 || g_timeIndex >= kRunLengthCount) return;  // no table to file into
     int table = g_timeIndex;
     int32_t count = g_pressCount;
     float average = (float)(count / (g_timeLimitMs * 0.001));

@@ -5,9 +5,12 @@ int32_t g_timeSelectLoop = 1;
 int32_t g_timeIndex = 0;
 double g_timeLimitMs = 5000;
 
+const RunLength kRunLengths[kRunLengthCount] = {
+    {5000, "5秒間", "[5秒間]"},    {10000, "10秒間", "[10秒間]"}, {20000, "20秒間", "[20秒間]"},
+    {30000, "30秒間", "[30秒間]"}, {60000, "60秒間", "[60秒間]"},
+};
+
 // The rows by g_timeIndex: label at (200, 100 + 80 i), circle 24 lower at x 105.
-static const char* const kRowLabel[5] = {"5秒間", "10秒間", "20秒間", "30秒間", "60秒間"};
-static const double kRowLimitMs[5] = {5000, 10000, 20000, 30000, 60000};
 
 static int RowY(int index) {
     return 100 + 80 * index;
@@ -15,12 +18,12 @@ static int RowY(int index) {
 
 static void DrawRows() {
     DrawStringDefaultFont(50, 10, "秒数を決めてください", g_colorHeading);
-    for (int i = 0; i < 5; i++) {
-        DrawStringDefaultFont(200, RowY(i), kRowLabel[i], g_colorWhite);
+    for (int i = 0; i < kRunLengthCount; i++) {
+        DrawStringDefaultFont(200, RowY(i), kRunLengths[i].label, g_colorWhite);
     }
 }
 
-// Up and Down, each with its wait, then the wrap over the five rows.
+// Up and Down, each with its wait, then the wrap over the rows.
 static void ReadMoveKeys() {
     if (CheckKeyHeld(DIK_UP) == 1) {
         g_timeIndex -= 1;
@@ -31,16 +34,16 @@ static void ReadMoveKeys() {
         WaitMilliseconds(200);
     }
     if (g_timeIndex < 0) {
-        g_timeIndex = 4;
-    } else if (g_timeIndex > 4) {
+        g_timeIndex = kRunLengthCount - 1;
+    } else if (g_timeIndex >= kRunLengthCount) {
         g_timeIndex = 0;
     }
 }
 
 // The limit follows the row in every frame, so Return always leaves with it.
 static void ChooseRow() {
-    g_timeLimitMs = kRowLimitMs[g_timeIndex];
-    DrawStringDefaultFont(200, RowY(g_timeIndex), kRowLabel[g_timeIndex], g_colorHighlight);
+    g_timeLimitMs = kRunLengths[g_timeIndex].limitMs;
+    DrawStringDefaultFont(200, RowY(g_timeIndex), kRunLengths[g_timeIndex].label, g_colorHighlight);
     DrawFilledCircle(105, RowY(g_timeIndex) + 24, 24, g_colorHighlight);
 }
 
