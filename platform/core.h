@@ -71,7 +71,11 @@ bool HostOpen(int width, int height);    // window and input ready; false = cann
 void HostClose();                        // closes the window; safe to call twice
 void HostPump();                         // delivers pending events through the On* calls below
 bool HostKeyHeld(int dik);               // the key's state read afresh
-void HostPresent(const uint16_t* pixels, bool textEntry);  // shows a 640x480 frame, returns after the next vertical blank
+// Shows a 640x480 frame and returns after the next vertical blank. textEntry
+// marks the text entry's frames (the visible screen with the entry line) as
+// against PresentBackScreen's; a window shows both alike, the scripted host
+// tells the tests which is which.
+void HostPresent(const uint16_t* pixels, bool textEntry);
 int64_t HostMicros();                    // monotonic microseconds
 uint32_t HostMillis();                   // the system's millisecond clock, wrapping at 2^32
 void HostSleepUntil(int64_t micros);     // blocks until HostMicros() >= micros

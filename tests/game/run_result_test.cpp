@@ -118,6 +118,7 @@ struct Filed {
     bool consolationShown;
     double consolationAt;
     int framesWithEntry;
+    int framesInputAmiss;  // text input on outside the entry, or off during it
 };
 
 struct SpeedCase {
@@ -266,10 +267,12 @@ TEST(WholeGame, TypedJapaneseNameEndsInTheFiles) {
     script::Result r = script::RunScenario(t, dir.path(), [filed, prompt](const script::Frame& frame) {
         if (FrameShowsText(frame, 50, 90, prompt.c_str(), 24, Px(255, 255, 255))) filed->promptShown = true;
         if (frame.textEntry) filed->framesWithEntry++;
+        if (frame.textInputOn != frame.textEntry) filed->framesInputAmiss++;
     });
     EXPECT_FALSE(r.crashed);
     EXPECT_TRUE(filed->promptShown);
     EXPECT_GT(filed->framesWithEntry, 0);
+    EXPECT_EQ(0, filed->framesInputAmiss) << "the input method must be on just while the name is typed";
     std::string names = ReadFile(dir.file("score/name1.dat"));
     ASSERT_EQ(121u, names.size());
     EXPECT_EQ(Sjis("テスト") + std::string(1, '\0'), names.substr(0, 7));
