@@ -6,15 +6,13 @@
 #include <string>
 
 #include "game.h"
+#include "game_colours.h"
 #include "game_dir.h"
 #include "run_frames.h"
 #include "text_match.h"
 
 namespace {
 
-const uint16_t kWhite = Px(255, 255, 255);
-const uint16_t kHighlight = Px(151, 154, 224);
-const uint16_t kHeading = Px(255, 255, 125);
 constexpr double kFrame = 1.0 / 60;
 
 const char* const kRowLabels[5] = {"5秒間", "10秒間", "20秒間", "30秒間", "60秒間"};

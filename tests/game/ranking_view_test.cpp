@@ -9,6 +9,7 @@
 #include "core.h"
 #include "frames.h"
 #include "game.h"
+#include "game_colours.h"
 #include "game_dir.h"
 #include "kit.h"
 #include "scripted.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-const uint16_t kWhite = Px(255, 255, 255);
-const uint16_t kHighlight = Px(151, 154, 224);
 constexpr int kColumnX[5] = {50, 100, 250, 360, 500};
 constexpr int kRows = 10;
 constexpr int kMaxFrames = 3000;

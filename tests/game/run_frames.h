@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frames.h"
+#include "game_colours.h"
 #include "kit.h"
 #include "scripted.h"
 
@@ -55,8 +56,7 @@ inline ShownFrame ReadShown(const script::Frame& frame) {
     s.endBox = s.remaining == 0 && s.endBoxBlack;
     s.countOnBlack = RegionIs(frame, 398, 300, 422, 324, 0);
     s.intervalOnBlack = RegionIs(frame, 542, 400, 600, 424, 0);
-    uint16_t highlight = Px(151, 154, 224);
-    s.titleMenu = frame.at(105, 224) == highlight && frame.at(105, 124) != highlight;
+    s.titleMenu = frame.at(105, 224) == kHighlight && frame.at(105, 124) != kHighlight;
     return s;
 }
 

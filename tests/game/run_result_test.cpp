@@ -11,6 +11,7 @@
 
 #include "frames.h"
 #include "game.h"
+#include "game_colours.h"
 #include "game_dir.h"
 #include "kit.h"
 #include "scripted.h"
@@ -164,7 +165,7 @@ TEST_P(FiledSpeeds, UseTheNominalLengthAndTheShortestInterval) {
             return 0;
         },
         [filed, prompt](const script::Frame& frame) {
-            if (FrameShowsText(frame, 50, 90, prompt.c_str(), 24, Px(255, 255, 255)))
+            if (FrameShowsText(frame, 50, 90, prompt.c_str(), 24, kWhite))
                 filed->promptShown = true;
         });
     ASSERT_EQ(0, r.exitStatus);
@@ -212,7 +213,7 @@ script::Result FileAgainstFifties(const TempDir& dir, int32_t presses, Filed* fi
         [filed, consolation](const script::Frame& frame) {
             if (frame.textEntry) filed->framesWithEntry++;
             if (!filed->consolationShown &&
-                FrameShowsText(frame, 50, 120, consolation.c_str(), 24, Px(255, 255, 255))) {
+                FrameShowsText(frame, 50, 120, consolation.c_str(), 24, kWhite)) {
                 filed->consolationShown = true;
                 filed->consolationAt = frame.time;
             }
@@ -265,7 +266,7 @@ TEST(WholeGame, TypedJapaneseNameEndsInTheFiles) {
     script::Timeline t = RunOfClicks(40);
     t.type("テスト", 6.8).tap(DIK_RETURN, 7.3).endAt(9.0);
     script::Result r = script::RunScenario(t, dir.path(), [filed, prompt](const script::Frame& frame) {
-        if (FrameShowsText(frame, 50, 90, prompt.c_str(), 24, Px(255, 255, 255))) filed->promptShown = true;
+        if (FrameShowsText(frame, 50, 90, prompt.c_str(), 24, kWhite)) filed->promptShown = true;
         if (frame.textEntry) filed->framesWithEntry++;
         if (frame.textInputOn != frame.textEntry) filed->framesInputAmiss++;
     });
@@ -294,7 +295,7 @@ TEST(WholeGame, RunOutsideTheTenShowsTheConsolation) {
     script::Result r = script::RunScenario(t, dir.path(), [filed, consolation](const script::Frame& frame) {
         if (frame.textEntry) filed->framesWithEntry++;
         if (!filed->consolationShown &&
-            FrameShowsText(frame, 50, 120, consolation.c_str(), 24, Px(255, 255, 255))) {
+            FrameShowsText(frame, 50, 120, consolation.c_str(), 24, kWhite)) {
             filed->consolationShown = true;
             filed->consolationAt = frame.time;
         }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core.h"
+#include "frames.h"
 #include "kit.h"
 #include "scripted.h"
 
@@ -20,10 +21,7 @@ struct Captured {
     uint16_t at(int frame, int x, int y) const { return px[frame][y * kit::kScreenW + x]; }
     // Pixels of the colour in the box x1 <= x < x2, y1 <= y < y2 of a frame.
     int count(int frame, uint16_t colour, int x1 = 0, int y1 = 0, int x2 = kit::kScreenW, int y2 = kit::kScreenH) const {
-        int n = 0;
-        for (int y = y1; y < y2; ++y)
-            for (int x = x1; x < x2; ++x) n += at(frame, x, y) == colour;
-        return n;
+        return CountColour(px[frame], x1, y1, x2, y2, colour);
     }
 };
 

@@ -80,13 +80,17 @@ int ReadDigits(const script::Frame& frame, int x, int y) {
     return value > INT_MAX ? -1 : int(value);
 }
 
-int CountColour(const script::Frame& frame, int x1, int y1, int x2, int y2, uint16_t colour) {
+int CountColour(const uint16_t* px, int x1, int y1, int x2, int y2, uint16_t colour) {
     x1 = std::max(x1, 0), y1 = std::max(y1, 0);
     x2 = std::min(x2, kit::kScreenW), y2 = std::min(y2, kit::kScreenH);
     int count = 0;
     for (int y = y1; y < y2; y++)
-        for (int x = x1; x < x2; x++) count += frame.at(x, y) == colour;
+        for (int x = x1; x < x2; x++) count += px[y * kit::kScreenW + x] == colour;
     return count;
+}
+
+int CountColour(const script::Frame& frame, int x1, int y1, int x2, int y2, uint16_t colour) {
+    return CountColour(frame.px, x1, y1, x2, y2, colour);
 }
 
 bool RegionIs(const script::Frame& frame, int x1, int y1, int x2, int y2, uint16_t colour) {
