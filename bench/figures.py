@@ -327,7 +327,7 @@ def cpu_beside_conventional(build, source, size="1920x1080", runs=2):
     return out
 
 
-def press_latency(build, source, size, presses=16):
+def press_latency(build, source, size, presses=28):
     """Press-to-screen milliseconds of the count during a run on a display of the size."""
     with Xvfb(size) as x:
         game = Game(build, source, x.display)

@@ -4,7 +4,7 @@
 //   xpress presses RATE COUNT
 //       COUNT presses RATE a second, each held for half the period.
 //   xpress latency X Y W H COUNT
-//       COUNT presses 150 to 250 ms apart; after each press, polls the
+//       COUNT presses 70 to 130 ms apart; after each press, polls the
 //       screen box (X, Y, W, H) until its pixels change and prints
 //       "latency_ms L" per press, then "median_ms M".
 // libXtst has no development package here, so its one call is looked up at run time.
@@ -73,7 +73,7 @@ double PressUntilChange(int x, int y, int w, int h) {
 
 int Latency(int x, int y, int w, int h, int count) {
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> gapMs(150, 250);
+    std::uniform_int_distribution<int> gapMs(70, 130);
     std::vector<double> all;
     for (int i = 0; i < count; i++) {
         PacingSleepUntilNs(PacingNowNs() + int64_t(gapMs(random)) * 1000000);
