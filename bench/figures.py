@@ -364,7 +364,7 @@ def window_path_rows(build, source, row):
                 "mean %.4f ms (%.2f a second), spread %.3f ms" % (iv[1], rate, iv[2]),
                 "60 a second (mean within 0.1%% of %.3f ms)" % PERIOD_MS, abs(iv[1] - PERIOD_MS) / PERIOD_MS <= 0.001)
     pairs = cpu_beside_conventional(build, source)
-    counts = {("1920x1080", 30): [(p[2][0], p[2][1]) for p in pairs]}
+    counts = {}  # runs of their own: the program beside loads the machine
     if pairs:
         ratios = [g / c for g, c, _ in pairs if c]
         row("run CPU at 1920x1080, presses 30/s, against the conventional SDL2 program",
