@@ -26,29 +26,34 @@ def fail(msg):
 
 
 class Xvfb:
-    """A private X server on the first free display from :200 on."""
+    """A private X server of the given size on a display it picks itself
+    (-displayfd), kept up between clients (-noreset)."""
 
-    def __init__(self):
+    def __init__(self, size="640x480"):
+        self.size = size
         self.proc = None
         self.display = None
 
     def __enter__(self):
-        for n in range(200, 400):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n) or os.path.exists("/tmp/.X%d-lock" % n):
-                continue
-            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(1000):
-                if proc.poll() is not None or os.path.exists("/tmp/.X11-unix/X%d" % n):
-                    break
-                time.sleep(0.01)
-            if proc.poll() is None and os.path.exists("/tmp/.X11-unix/X%d" % n):
-                self.proc, self.display = proc, ":%d" % n
-                return self
-            if proc.poll() is None:
-                proc.kill()
-                proc.wait()
-        raise RuntimeError("no Xvfb server came up")
+        read, write = os.pipe()
+        try:
+            self.proc = subprocess.Popen(["Xvfb", "-screen", "0", self.size + "x24", "-nolisten", "tcp", "-noreset",
+                                          "-displayfd", str(write)], pass_fds=(write,),
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            write = None
+            with os.fdopen(read) as f:
+                read = None
+                line = f.readline().strip()
+        finally:
+            for fd in (read, write):
+                if fd is not None:
+                    os.close(fd)
+        if not line.isdigit():
+            self.__exit__()
+            raise RuntimeError("no Xvfb server came up")
+        self.display = ":" + line
+        return self
 
     def __exit__(self, *exc):
         if self.proc and self.proc.poll() is None:
@@ -62,6 +67,23 @@ class Xvfb:
 
 def run(argv, env=None, cwd=None, timeout=120):
     return subprocess.run(argv, env=env, cwd=cwd, timeout=timeout, capture_output=True, text=True)
+
+
+def cpu_seconds(pid):
+    """User and system CPU seconds of a running process."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def screen_box(size, x0, y0, x1, y1):
+    """A box of the 640x480 screen as the letterbox shows it on a display of
+    the size "WxH": (x, y, w, h) in display pixels."""
+    w, h = (int(v) for v in size.split("x"))
+    bw, bh = (h * 640 // 480, h) if w * 480 > h * 640 else (w, w * 480 // 640)
+    bx, by = (w - bw) // 2, (h - bh) // 2
+    left, top = bx + -(-x0 * bw // 640), by + -(-y0 * bh // 480)
+    return left, top, bx + -(-x1 * bw // 640) - left, by + -(-y1 * bh // 480) - top
 
 
 def parse_intervals(text):
@@ -136,9 +158,7 @@ class Game:
         self.xdotool("mouseup", "1")
 
     def cpu_seconds(self):
-        with open("/proc/%d/stat" % self.proc.pid) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")  # utime + stime
+        return cpu_seconds(self.proc.pid)
 
     def end(self):
         """Holds Escape until the game ends; (exit status, peak resident KiB)."""
@@ -226,6 +246,157 @@ def whole_game(build, source, display, presses=20):
         game.kill()
 
 
+# ------------------------------------------------- the run at display sizes
+
+COUNT_BOX = (350, 300, 422, 324)  # the run screen's press count, in screen pixels
+RUN_PRESSES_S = 4.6                # presses go on this long, inside the 5-second run
+
+
+def start_run(game):
+    """From the launch to the 5-second run's first press (which starts the
+    clock and does not count); False when a screen did not come."""
+    game.start()
+    if not game.wait_log("loaded \"e/title.bmp\"", 30):
+        return False
+    time.sleep(0.5)
+    game.hold("Return")  # "start"
+    time.sleep(0.6)
+    game.hold("Return")  # 5 seconds
+    if not game.wait_log("loaded \"e/HiScore.png\"", 30):
+        return False
+    time.sleep(0.4)
+    game.xdotool("mousemove", "320", "240")
+    game.click()
+    time.sleep(0.2)
+    return True
+
+
+def filed_count(game):
+    """After the run: a name, Return, and the count the score file keeps."""
+    time.sleep(0.5)
+    game.xdotool("type", "a")
+    game.xdotool("key", "Return")
+    if not game.wait_file("score/name1.dat", 30):
+        return None
+    time.sleep(0.2)
+    with open(os.path.join(game.dir, "score", "Score1-1.dat")) as f:
+        return int(f.readline())
+
+
+def pressed_run(build, source, size, rate, beside=None):
+    """A 5-second run on a display of the size with presses at the rate;
+    (presses sent, count filed, game CPU %, CPU % of the beside process over the
+    same time), or None when the game did not get to the run."""
+    sent = int(RUN_PRESSES_S * rate)
+    with Xvfb(size) as x:
+        game = Game(build, source, x.display)
+        try:
+            if not start_run(game):
+                fail("the game did not reach the run: " + game.log())
+                return None
+            t0 = time.monotonic()
+            c0 = game.cpu_seconds(), beside and cpu_seconds(beside.pid)
+            run([os.path.join(build, "bench", "xpress"), "presses", str(rate), str(sent)], env=game.env)
+            c1 = game.cpu_seconds(), beside and cpu_seconds(beside.pid)
+            span = time.monotonic() - t0
+            time.sleep(5.2 - RUN_PRESSES_S)
+            game_cpu = 100 * (c1[0] - c0[0]) / span
+            beside_cpu = 100 * (c1[1] - c0[1]) / span if beside else None
+            return sent, filed_count(game), game_cpu, beside_cpu
+        finally:
+            game.kill()
+
+
+def cpu_beside_conventional(build, source, size="1920x1080", runs=2):
+    """The game's run with presses at 30 a second beside the conventional
+    SDL2 program on a display of the same size: [(game %, conventional %, run)]."""
+    out = []
+    for _ in range(runs):
+        with Xvfb(size) as other:
+            conv = subprocess.Popen([os.path.join(build, "bench", "conventional"), "40"],
+                                    env=dict(os.environ, DISPLAY=other.display),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(0.5)
+                r = pressed_run(build, source, size, 30, beside=conv)
+            finally:
+                conv.kill()
+                conv.wait()
+        if r:
+            out.append((r[2], r[3], r))
+    return out
+
+
+def press_latency(build, source, size, presses=28):
+    """Press-to-screen milliseconds of the count during a run on a display of the size."""
+    with Xvfb(size) as x:
+        game = Game(build, source, x.display)
+        try:
+            if not start_run(game):
+                return []
+            box = screen_box(size, *COUNT_BOX)
+            out = run([os.path.join(build, "bench", "xpress"), "latency"] + [str(v) for v in box] + [str(presses)],
+                      env=game.env).stdout
+            return [float(v) for v in re.findall(r"latency_ms ([\d.]+)", out)]
+        finally:
+            game.kill()
+
+
+def pacing_changing(build, size, frames=600):
+    """The kit's present intervals with a frame that changes every present."""
+    with Xvfb(size) as x:
+        lock = tempfile.mkdtemp(prefix="clickspeed-pacing-")
+        try:
+            env = dict(os.environ, DISPLAY=x.display, XDG_RUNTIME_DIR=lock)
+            out = run([os.path.join(build, "bench", "pacing_kit"), str(frames), "changing"], env=env, cwd=lock)
+            return parse_intervals(out.stdout)
+        finally:
+            shutil.rmtree(lock, ignore_errors=True)
+
+
+def window_path_rows(build, source, row):
+    """The figures of the window path at real display sizes."""
+    for size in ("640x480", "1920x1080", "3840x2160"):
+        iv = pacing_changing(build, size)
+        if iv:
+            rate = 1000 / iv[1]
+            row("pacing, frame changing every present, %s" % size,
+                "mean %.4f ms (%.2f a second), spread %.3f ms" % (iv[1], rate, iv[2]),
+                "60 a second (mean within 0.1%% of %.3f ms)" % PERIOD_MS, abs(iv[1] - PERIOD_MS) / PERIOD_MS <= 0.001)
+    pairs = cpu_beside_conventional(build, source)
+    counts = {}  # runs of their own: the program beside loads the machine
+    if pairs:
+        ratios = [g / c for g, c, _ in pairs if c]
+        row("run CPU at 1920x1080, presses 30/s, against the conventional SDL2 program",
+            "%s (game %s%%, conventional %s%%)" % ("/".join("%.2f" % v for v in ratios),
+                                                    "/".join("%.1f" % p[0] for p in pairs),
+                                                    "/".join("%.1f" % p[1] for p in pairs)),
+            "<= 0.5", max(ratios) <= 0.5)
+    medians, lats = {}, {}
+    for _ in range(2):  # the sizes in turn, so a change in the load meets both
+        for size in ("640x480", "1920x1080"):
+            lats.setdefault(size, []).extend(press_latency(build, source, size))
+    for size, lat in lats.items():
+        if lat:
+            medians[size] = statistics.median(lat)
+            row("press-to-screen latency, %s" % size, "median %.1f ms of %d (%.1f-%.1f)" %
+                (medians[size], len(lat), min(lat), max(lat)), "")
+    if len(medians) == 2:
+        gap = medians["1920x1080"] - medians["640x480"]
+        row("latency, 1920x1080 against 640x480", "%+.1f ms" % gap, "within 2 ms", gap <= 2)
+    for size, rate in (("640x480", 25), ("640x480", 30), ("1920x1080", 25), ("1920x1080", 30)):
+        while len(counts.setdefault((size, rate), [])) < 2:
+            r = pressed_run(build, source, size, rate)
+            counts[(size, rate)].append((r[0], r[1]) if r else (0, None))
+    for rate in (25, 30):
+        small, large = counts[("640x480", rate)], counts[("1920x1080", rate)]
+        full = lambda runs: sum(1 for sent, got in runs if got == sent)
+        row("count of presses sent at %d/s (counted/sent per run)" % rate,
+            "640x480: %s; 1920x1080: %s" % (", ".join("%s/%d" % (g, s) for s, g in small),
+                                             ", ".join("%s/%d" % (g, s) for s, g in large)),
+            "every press, at 1920x1080 as often as at 640x480", full(large) >= full(small))
+
+
 # ---------------------------------------------------------------- report
 
 def main():
@@ -290,6 +461,8 @@ def main():
             note = "" if filed == 20 and status == 0 else " (road: count %s, exit %s)" % (filed, status)
             row("peak resident memory of a whole game", "%.1f MiB%s" % (rss / 1024, note), "< 64 MiB",
                 rss < 64 * 1024)
+
+    window_path_rows(build, source, row)
 
     width = max(len(r[0]) for r in rows)
     mwidth = max(len(r[1]) for r in rows)

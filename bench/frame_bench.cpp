@@ -9,7 +9,10 @@
 // keeps the time spent since the previous present for the frames of the
 // wanted scene; the figure is their median. The scripted present only hands
 // the frame to the observer, so this is the game's and the kit's drawing and
-// logic, not the upload to a window. Each repetition is one whole game.
+// logic, not the upload to a window. Each repetition is one whole game,
+// paired with a measurement of the screen copy taken just before it: the
+// ratio is worked out per pair, and the figure is the median of the ratios,
+// so a change in the machine's load between the two does not skew it.
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
@@ -65,6 +68,19 @@ double ThreadCpuUs() {
 
 using Keep = bool (*)(const script::Frame&);
 
+// The floor taken beside each scene: the median CPU time of 101 screen copies.
+double CopyUs() {
+    std::vector<double> us;
+    for (int i = 0; i < 101; i++) {
+        double t0 = ThreadCpuUs();
+        std::memcpy(g_copyTo, g_copyFrom, sizeof g_copyTo);
+        benchmark::ClobberMemory();
+        us.push_back(ThreadCpuUs() - t0);
+    }
+    std::nth_element(us.begin(), us.begin() + us.size() / 2, us.end());
+    return us[us.size() / 2];
+}
+
 // The observer's own reading of the frame is left out of the next interval.
 script::Observer Measure(Samples* s, Keep keep) {
     return [s, keep](const script::Frame& frame) {
@@ -103,9 +119,10 @@ void SeedScores(const GameDir& dir) {
 }
 
 // Plays the timeline once per iteration; the iteration's time is the median
-// CPU of the kept frames.
+// CPU of the kept frames, its "copies" that time over the copy taken just before.
 void Scene(benchmark::State& state, const script::Timeline& timeline, Keep keep) {
     for (auto _ : state) {
+        double copy = CopyUs();
         GameDir dir;
         SeedScores(dir);
         auto* s = script::Shared<Samples>();
@@ -117,8 +134,11 @@ void Scene(benchmark::State& state, const script::Timeline& timeline, Keep keep)
             break;
         }
         std::nth_element(us.begin(), us.begin() + us.size() / 2, us.end());
-        state.SetIterationTime(us[us.size() / 2] / 1e6);
+        double frame = us[us.size() / 2];
+        state.SetIterationTime(frame / 1e6);
         state.counters["frames"] = double(us.size());
+        state.counters["copy_us"] = copy;
+        state.counters["copies"] = frame / copy;
     }
 }
 
@@ -159,34 +179,38 @@ BENCHMARK(BM_ScreenCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RunScreenFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RankingPageFrame)->UseManualTime()->Iterations(1)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (CPU for the copy, the manual
-// time for the scenes), then gives its median: the median aggregate when
-// there were repetitions, else of the runs seen.
+// Keeps each scene's paired figures ("copies", "copy_us" and its time per
+// iteration), then gives their medians: the median aggregate when there were
+// repetitions, else of the runs seen.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
-            if (r.error_occurred) continue;
+            if (r.error_occurred || r.counters.find("copies") == r.counters.end()) continue;
             const std::string& name = r.run_name.function_name;
-            double t = name == "BM_ScreenCopy" ? r.GetAdjustedCPUTime() : r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Iteration) all_[name].push_back(t);
-            else if (r.aggregate_name == "median") median_[name] = t;
+            Figures f{r.counters.at("copies"), r.GetAdjustedRealTime(), r.counters.at("copy_us")};
+            if (r.run_type == Run::RT_Iteration) all_[name].push_back(f);
+            else if (r.aggregate_name == "median") median_[name] = f;
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double Median(const std::string& name) const {
+    struct Figures {
+        double copies, frameUs, copyUs;
+    };
+    // The median figures of a scene; copies 0 when it did not run.
+    Figures Median(const std::string& name) const {
         if (auto m = median_.find(name); m != median_.end()) return m->second;
         auto it = all_.find(name);
-        if (it == all_.end() || it->second.empty()) return 0;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
+        if (it == all_.end() || it->second.empty()) return Figures{0, 0, 0};
+        std::vector<Figures> v = it->second;
+        std::sort(v.begin(), v.end(), [](const Figures& a, const Figures& b) { return a.copies < b.copies; });
         return v[v.size() / 2];
     }
 
 private:
-    std::map<std::string, std::vector<double>> all_;
-    std::map<std::string, double> median_;
+    std::map<std::string, std::vector<Figures>> all_;
+    std::map<std::string, Figures> median_;
 };
 
 }  // namespace
@@ -196,11 +220,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double copy = reporter.Median("BM_ScreenCopy");
-    if (copy <= 0) return 0;  // filtered out: no ratios
     for (const char* name : {"BM_RunScreenFrame", "BM_RankingPageFrame"}) {
-        double t = reporter.Median(name);
-        if (t > 0) std::printf("ratio %s %.2f screen copies (%.1f us / %.1f us)\n", name, t / copy, t, copy);
+        RatioReporter::Figures f = reporter.Median(name);
+        if (f.copies > 0)
+            std::printf("ratio %s %.2f screen copies (%.1f us / %.1f us)\n", name, f.copies, f.frameUs, f.copyUs);
     }
     std::fflush(stdout);
     return 0;

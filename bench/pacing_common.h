@@ -1,7 +1,8 @@
-// pacing_common.h -- the clock and the interval statistics that both pacing
-// programs print, so their figures compare like with like.
+// pacing_common.h -- the clock, the sleep and the interval statistics that the
+// benchmark programs share, so their figures compare like with like.
 #pragma once
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,13 @@ inline int64_t PacingNowNs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Sleeps until the monotonic clock reads ns.
+inline void PacingSleepUntilNs(int64_t ns) {
+    timespec ts{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
 }
 
 // One line: "intervals N mean_ms M sd_ms S min_ms A max_ms B".

@@ -1,7 +1,6 @@
 // timer_floor.cpp -- the machine's own floor for any sleeping pacer: sleeps
 // to the same 1/60 s grid as the kit's host with clock_nanosleep and nothing
 // else, and prints the intervals' mean and spread like the pacing programs.
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -14,9 +13,7 @@ int main(int argc, char** argv) {
     stamps.push_back(grid);
     for (int k = 1; k <= frames; k++) {
         int64_t t = grid + int64_t(k) * 1000000000 / 60;
-        timespec ts{time_t(t / 1000000000), long(t % 1000000000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        }
+        PacingSleepUntilNs(t);
         stamps.push_back(PacingNowNs());
     }
     PrintIntervals(stamps);

@@ -20,7 +20,6 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 SDL_Surface* g_surface = nullptr;  // the window's own pixels, when drawing without a renderer
-std::vector<int> g_columns;        // source column of each destination column of the letterbox
 bool g_hadFocus = false;
 int g_buttons = 0;
 int g_refreshHz = 60;
@@ -173,57 +172,180 @@ SDL_Rect Letterbox(int w, int h) {
     return SDL_Rect{(w - dw) / 2, (h - dh) / 2, dw, dh};
 }
 
-// A new or resized window surface: black bars, and the column map of the scale.
+// A box of the 640x480 frame that differs from the frame shown: rows
+// [y0, y1), columns [x0, x1).
+struct Band {
+    int y0, y1, x0, x1;
+};
+constexpr int kMaxBands = 32;  // past this the last band grows to take in the rest
+constexpr Band kWholeFrame{0, kScreenH, 0, kScreenW};
+
+uint16_t g_shown[kScreenW * kScreenH];  // the frame the window (or texture) holds
+bool g_shownValid = false;              // false until a whole frame has been shown
+
+// The letterbox in the window surface and its nearest-neighbour maps: the
+// source column of each box column, and the first box column (row) showing
+// each source column (row); entry 640 (480) is the box's width (height).
+SDL_Rect g_box;
+std::vector<int> g_columns;
+int g_colStart[kScreenW + 1];
+int g_rowStart[kScreenH + 1];
+
+// The first of n box pixels whose source pixel i * n / size rounds down to s.
+int FirstOf(int s, int n, int size) { return int((int64_t(s) * n + size - 1) / size); }
+
+// A new or resized window surface: black bars, the letterbox and its maps.
 void PrepareSurface(SDL_Surface* surface) {
     g_surface = surface;
     SDL_FillRect(surface, nullptr, 0);
-    SDL_Rect box = Letterbox(surface->w, surface->h);
-    g_columns.resize(box.w);
-    for (int x = 0; x < box.w; x++) g_columns[x] = x * kScreenW / box.w;
+    g_box = Letterbox(surface->w, surface->h);
+    g_columns.resize(g_box.w);
+    for (int x = 0; x < g_box.w; x++) g_columns[x] = x * kScreenW / g_box.w;
+    for (int s = 0; s <= kScreenW; s++) g_colStart[s] = FirstOf(s, g_box.w, kScreenW);
+    for (int s = 0; s <= kScreenH; s++) g_rowStart[s] = FirstOf(s, g_box.h, kScreenH);
 }
 
-// Nearest-neighbour scale into a 32-bit window surface; a row that repeats
-// the one above is copied.
-void BlitRows(const uint16_t* pixels, SDL_Surface* surface) {
-    SDL_Rect box = Letterbox(surface->w, surface->h);
-    int lastRow = -1;
-    uint32_t* lastDst = nullptr;
-    for (int y = 0; y < box.h; y++) {
-        int sy = y * kScreenH / box.h;
-        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                    (box.y + y) * surface->pitch) + box.x;
-        const uint16_t* src = pixels + sy * kScreenW;
-        if (sy == lastRow) SDL_memcpy(dst, lastDst, box.w * 4);
-        else if (box.w == kScreenW) for (int x = 0; x < kScreenW; x++) dst[x] = Widen(src[x]);
-        else for (int x = 0; x < box.w; x++) dst[x] = Widen(src[g_columns[x]]);
-        lastRow = sy;
-        lastDst = dst;
+// The columns [x0, x1) where two rows differ; false when they are equal.
+bool RowSpan(const uint16_t* a, const uint16_t* b, int* x0, int* x1) {
+    if (SDL_memcmp(a, b, kScreenW * 2) == 0) return false;
+    int l = 0, r = kScreenW;
+    while (a[l] == b[l]) l++;
+    while (a[r - 1] == b[r - 1]) r--;
+    *x0 = l;
+    *x1 = r;
+    return true;
+}
+
+// The boxes of the frame that differ from g_shown: runs of changed rows, each
+// as wide as the union of its rows' changes. Returns how many.
+int ChangedBands(const uint16_t* pixels, Band* bands) {
+    int n = 0;
+    for (int y = 0; y < kScreenH; y++) {
+        int x0, x1;
+        if (!RowSpan(pixels + y * kScreenW, g_shown + y * kScreenW, &x0, &x1)) continue;
+        Band& last = bands[n > 0 ? n - 1 : 0];
+        if (n > 0 && (last.y1 == y || n == kMaxBands)) {
+            last.y1 = y + 1;
+            last.x0 = SDL_min(last.x0, x0);
+            last.x1 = SDL_max(last.x1, x1);
+        } else {
+            bands[n++] = Band{y, y + 1, x0, x1};
+        }
     }
+    return n;
+}
+
+// Pixel (x, y) of the letterbox in a 32-bit surface.
+uint32_t* BoxPixel(SDL_Surface* surface, int x, int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + (g_box.y + y) * surface->pitch) +
+           g_box.x + x;
+}
+
+// Box columns [dx0, dx1) of one scaled row: the source columns they show are
+// widened once, then picked by the column map.
+void ScaleRow(const uint16_t* src, uint32_t* dst, int sx0, int sx1, int dx0, int dx1) {
+    if (g_box.w == kScreenW) {
+        for (int x = dx0; x < dx1; x++) dst[x] = Widen(src[x]);
+        return;
+    }
+    uint32_t wide[kScreenW];
+    for (int x = sx0; x < sx1; x++) wide[x] = Widen(src[x]);
+    for (int x = dx0; x < dx1; x++) dst[x] = wide[g_columns[x]];
+}
+
+// One band into the letterbox: each source row is scaled once into its
+// first box row and copied into the box rows that repeat it.
+void BlitBand(const uint16_t* pixels, SDL_Surface* surface, const Band& b) {
+    int dx0 = g_colStart[b.x0], dx1 = g_colStart[b.x1];
+    if (dx0 >= dx1) return;
+    for (int sy = b.y0; sy < b.y1; sy++) {
+        int dy0 = g_rowStart[sy], dy1 = g_rowStart[sy + 1];
+        if (dy0 >= dy1) continue;
+        uint32_t* first = BoxPixel(surface, 0, dy0);
+        ScaleRow(pixels + sy * kScreenW, first, b.x0, b.x1, dx0, dx1);
+        for (int dy = dy0 + 1; dy < dy1; dy++) SDL_memcpy(BoxPixel(surface, dx0, dy), first + dx0, (dx1 - dx0) * 4);
+    }
+}
+
+// The window rectangle a band covers.
+SDL_Rect WindowRect(const Band& b) {
+    int x = g_colStart[b.x0], y = g_rowStart[b.y0];
+    return SDL_Rect{g_box.x + x, g_box.y + y, g_colStart[b.x1] - x, g_rowStart[b.y1] - y};
+}
+
+// The changed bands into a 32-bit window surface; only their rectangles go to
+// the window, the whole window when it is new.
+void BlitBands(const uint16_t* pixels, SDL_Surface* surface, const Band* bands, int n, bool whole) {
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    for (int i = 0; i < n; i++) BlitBand(pixels, surface, bands[i]);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (whole) {
+        SDL_UpdateWindowSurface(g_window);
+        return;
+    }
+    SDL_Rect rects[kMaxBands];
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        rects[m] = WindowRect(bands[i]);
+        if (rects[m].w > 0 && rects[m].h > 0) m++;
+    }
+    if (m > 0) SDL_UpdateWindowSurfaceRects(g_window, rects, m);
+}
+
+// Any other surface format: SDL's scaled blit of the whole frame.
+void BlitScaledFrame(const uint16_t* pixels, SDL_Surface* surface) {
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(pixels), kScreenW, kScreenH, 16,
+                                                            kScreenW * 2, SDL_PIXELFORMAT_RGB565);
+    if (frame) SDL_BlitScaled(frame, nullptr, surface, &g_box);
+    SDL_FreeSurface(frame);
+    SDL_UpdateWindowSurface(g_window);
+}
+
+// The boxes of the frame that the window does not show yet (all of it when
+// nothing has been shown), and the frame kept as the one shown.
+int TakeChanges(const uint16_t* pixels, Band* bands) {
+    int n = 1;
+    bands[0] = kWholeFrame;
+    if (g_shownValid) n = ChangedBands(pixels, bands);
+    SDL_memcpy(g_shown, pixels, sizeof g_shown);
+    g_shownValid = true;
+    return n;
 }
 
 // The frame into the window's surface: our own converter for 32-bit
-// surfaces, SDL's scaled blit for any other format.
+// surfaces, SDL's scaled blit for any other format. Only what changed since
+// the last frame is converted and sent, so the cost follows the change, not
+// the display's size.
 void PresentToSurface(const uint16_t* pixels) {
-    static uint16_t shown[kScreenW * kScreenH];  // the frame the window holds
     SDL_Surface* surface = SDL_GetWindowSurface(g_window);
     if (!surface) return;
-    // A menu presents the same frame again and again: the window has it already.
-    if (surface == g_surface && SDL_memcmp(shown, pixels, sizeof shown) == 0) return;
-    SDL_memcpy(shown, pixels, sizeof shown);
-    if (surface != g_surface) PrepareSurface(surface);
-    uint32_t f = surface->format->format;
-    if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        BlitRows(pixels, surface);
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else {
-        SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(pixels), kScreenW, kScreenH,
-                                                                16, kScreenW * 2, SDL_PIXELFORMAT_RGB565);
-        SDL_Rect box = Letterbox(surface->w, surface->h);
-        if (frame) SDL_BlitScaled(frame, nullptr, surface, &box);
-        SDL_FreeSurface(frame);
+    bool whole = surface != g_surface;
+    if (whole) {
+        PrepareSurface(surface);
+        g_shownValid = false;
     }
-    SDL_UpdateWindowSurface(g_window);
+    Band bands[kMaxBands];
+    int n = TakeChanges(pixels, bands);
+    if (n == 0) return;  // a menu presents the same frame again and again
+    uint32_t f = surface->format->format;
+    if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) BlitBands(pixels, surface, bands, n, whole);
+    else BlitScaledFrame(pixels, surface);
+}
+
+// The frame through the accelerated renderer: the changed boxes into the
+// texture, then the texture scaled onto the cleared window.
+void PresentToTexture(const uint16_t* pixels) {
+    Band bands[kMaxBands];
+    int n = TakeChanges(pixels, bands);
+    for (int i = 0; i < n; i++) {
+        const Band& b = bands[i];
+        SDL_Rect r{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+        SDL_UpdateTexture(g_texture, &r, pixels + b.y0 * kScreenW + b.x0, kScreenW * 2);
+    }
+    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    SDL_RenderPresent(g_renderer);
 }
 
 // Borderless window over the whole display at (0, 0): SDL's full-screen
@@ -312,6 +434,7 @@ void HostClose() {
     g_renderer = nullptr;
     g_surface = nullptr;
     g_window = nullptr;
+    g_shownValid = false;
 }
 
 void HostPump() {
@@ -328,15 +451,8 @@ bool HostKeyHeld(int dik) {
 
 void HostPresent(const uint16_t* pixels, bool) {
     if (!g_window) return;
-    if (g_texture) {
-        SDL_UpdateTexture(g_texture, nullptr, pixels, kScreenW * 2);
-        SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(g_renderer);
-        SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
-        SDL_RenderPresent(g_renderer);
-    } else {
-        PresentToSurface(pixels);
-    }
+    if (g_texture) PresentToTexture(pixels);
+    else PresentToSurface(pixels);
     WaitForVerticalBlank();
 }
 
