@@ -500,6 +500,20 @@ protected:
         *after = ReadFolder();
         return LoadFresh();
     }
+    // The bytes of a journal that a save of seed 2 from `start` has made
+    // whole before it was killed; `start` is put back.
+    std::string CommittedJournal(const Folder& start) {
+        Folder next;
+        Snapshot saved = SavedFrom(start, &next);
+        std::string journal;
+        KillAtEveryStep(start, "2", [&](int, const Folder& left) {
+            for (const auto& entry : left)
+                if (journal.empty() && !next.count(entry.first) && (LoadFresh(), TablesAre(saved)))
+                    journal = entry.second;
+        });
+        PutFolder(start);
+        return journal;
+    }
 };
 
 // A save killed at each step: the next load gives all the old tables or
@@ -549,6 +563,43 @@ TEST_F(ScoreCrashes, RollForwardKilledAtAnyStepStillLoadsTheNewSet) {
         EXPECT_TRUE(TablesAre(next)) << "not the new set after a kill at step " << step;
     });
     EXPECT_EQ(newFolder, ReadFolder());
+}
+
+// In a shared sticky folder whose score files belong to the saver, another
+// user plants links at the helper names of the old save and at some of this
+// one's, and a whole journal of scores it could not have written itself.
+TEST_F(ScoreCrashes, PlantedHelperFilesAreNeitherFollowedNorRead) {
+    FillTables(1);
+    SaveScores();
+    std::string journal = CommittedJournal(ReadFolder());
+    ASSERT_FALSE(journal.empty());
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 01777));
+    for (const std::string& name : AllFileNames()) {
+        ASSERT_EQ(0, chown(dir_.file("score/" + name).c_str(), 65534, 65534));
+        ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0644));
+    }
+    const std::string victim = dir_.file("victim");
+    ASSERT_TRUE(WriteFile(victim, "victim"));
+    ASSERT_EQ(0, chmod(victim.c_str(), 0666));
+    std::vector<std::string> planted;
+    for (const std::string& name : AllFileNames()) planted.push_back("." + name + ".tmp");
+    for (const char* name : {".scores-0000000000000000", ".scores-", ".scores-ffffffffffffffff"})
+        planted.push_back(name);
+    for (const std::string& name : planted) {
+        ASSERT_EQ(0, symlink(victim.c_str(), dir_.file("score/" + name).c_str()));
+        ASSERT_EQ(0, lchown(dir_.file("score/" + name).c_str(), 65533, 65533));
+    }
+    PutScore(".scores-1111111111111111", journal);
+    ASSERT_EQ(0, chown(dir_.file("score/.scores-1111111111111111").c_str(), 65533, 65533));
+
+    ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 777));
+    EXPECT_EQ("victim", ReadFile(victim));
+    ClearTables();
+    LoadScores();
+    EXPECT_EQ(777, g_scoreCount[0][0]) << "the planted journal was read";
+    EXPECT_STREQ("s77-5-10", g_scoreName[5][10]);
+    EXPECT_EQ(24 + planted.size() + 1, FolderEntries().size());
 }
 
 }  // namespace
