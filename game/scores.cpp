@@ -1,6 +1,6 @@
 // scores.cpp -- the six score tables and the 24 score files in "score/".
-// Uses only the C and POSIX libraries, so the loader can be tested and
-// fuzzed without the kit.
+// Uses only the C library and POSIX calls (and Linux's getrandom), so the
+// loader can be tested and fuzzed without the kit.
 #include <cerrno>
 #include <cfloat>
 #include <cstdarg>
@@ -565,9 +565,10 @@ CommitResult Commit(const Contents& c, uint32_t seq, mode_t mode, char* path) {
 }
 
 // The save once every score file that exists is open for writing. With a
-// journal the new set is durable before the first file changes; without
-// one (the folder takes no new file) the files are written in place only
-// when no older journal is left to undo them at the next load.
+// journal the new set is durable before the first file changes. Without one
+// (the folder takes no new file) the files are written in place as they
+// are, so a crash or a failed write midway can leave a mix; and they are
+// written only when no older journal is left to undo them at the next load.
 void SaveOpened(int* fds, const Contents& next) {
     Journals found;
     static Contents unused;
@@ -640,10 +641,10 @@ void LoadScores() {
     }
 }
 
-// All or nothing: nothing changes unless every score file that exists can
-// be opened for writing and every missing one created. The files are then
-// written in place, so they keep their mode, links and owner; a journal
-// written first lets the next load finish a save cut short at any point.
+// Nothing changes unless every score file that exists can be opened for
+// writing and every missing one created. The files are then written in
+// place, so they keep their mode, owner and links; the journal written
+// first lets the next load finish a save cut short at any point.
 void SaveScores() {
     int fds[kFiles];
     if (!OpenTargets(fds)) return;

@@ -500,6 +500,18 @@ protected:
         *after = ReadFolder();
         return LoadFresh();
     }
+    // A folder that a save of seed 2 from `start` left half done when it
+    // was killed: files of both sets beside its journal; empty when none.
+    Folder HalfDoneSave(const Folder& start, const Folder& newFolder) {
+        std::vector<Folder> halfDone;
+        KillAtEveryStep(start, "2", [&](int, const Folder& left) {
+            if (left.size() > 24 && left.count("Score1-1.dat") &&
+                left.at("Score1-1.dat") == newFolder.at("Score1-1.dat") &&
+                left.at("name6.dat") != newFolder.at("name6.dat"))
+                halfDone.push_back(left);
+        });
+        return halfDone.empty() ? Folder() : halfDone[halfDone.size() / 2];
+    }
     // The bytes of a journal that a save of seed 2 from `start` has made
     // whole before it was killed; `start` is put back.
     std::string CommittedJournal(const Folder& start) {
@@ -548,21 +560,47 @@ TEST_F(ScoreCrashes, RollForwardKilledAtAnyStepStillLoadsTheNewSet) {
     Folder start = ReadFolder();
     Folder newFolder;
     Snapshot next = SavedFrom(start, &newFolder);
-    // The kills that left files of both sets on the disk, beside a journal.
-    std::vector<Folder> halfDone;
-    KillAtEveryStep(start, "2", [&](int, const Folder& left) {
-        if (left.size() > 24 && left != start && left.count("Score1-1.dat") &&
-            left.at("Score1-1.dat") == newFolder.at("Score1-1.dat") &&
-            left.at("name6.dat") != newFolder.at("name6.dat"))
-            halfDone.push_back(left);
-    });
-    ASSERT_FALSE(halfDone.empty()) << "no kill left a save half done";
-    Folder pending = halfDone[halfDone.size() / 2];
+    Folder pending = HalfDoneSave(start, newFolder);
+    ASSERT_FALSE(pending.empty()) << "no kill left a save half done";
     KillAtEveryStep(pending, "", [&](int step, const Folder&) {
         LoadFresh();
         EXPECT_TRUE(TablesAre(next)) << "not the new set after a kill at step " << step;
     });
     EXPECT_EQ(newFolder, ReadFolder());
+}
+
+// What the subject prints after its load (see score_save_subject.cpp).
+std::string SubjectPrints(const std::string& prefix, const std::string& dir) {
+    std::string command = "exec " + prefix + Quoted(SCORE_SAVE_SUBJECT) + " " + Quoted(dir);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// A load that can neither finish a half-done save (the files are write-
+// protected) nor remove its journal (the folder is read-only) reads the
+// set the journal holds, and changes nothing.
+TEST_F(ScoreCrashes, LoadThatCannotFinishAJournalReadsItsSet) {
+    FillTables(1);
+    SaveScores();
+    Folder start = ReadFolder();
+    Folder newFolder;
+    SavedFrom(start, &newFolder);
+    const std::string expected = SubjectPrints("", dir_.path());
+    ASSERT_NE("", expected);
+    Folder pending = HalfDoneSave(start, newFolder);
+    ASSERT_FALSE(pending.empty()) << "no kill left a save half done";
+    PutFolder(pending);
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    for (const std::string& name : AllFileNames())
+        ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0444));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0555));
+    EXPECT_EQ(expected, SubjectPrints(kOrdinaryUser, dir_.path()));
+    EXPECT_EQ(pending, ReadFolder());
 }
 
 // In a shared sticky folder whose score files belong to the saver, another

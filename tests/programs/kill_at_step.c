@@ -1,7 +1,9 @@
 /* kill_at_step.c -- linked into the save subject: the file calls that can
  * change a file or a folder count as steps, and with SCORE_KILL_AT=N in the
  * environment the process kills itself with SIGKILL just before step N, as
- * a crash at that instant would stop it. Each call then goes on to libc. */
+ * a crash at that instant would stop it. Each call then goes on to libc.
+ * Reading and closing change nothing on the disk, so a kill there leaves
+ * what a kill before the next step leaves; they are not steps. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -32,7 +34,7 @@ int open(const char* path, int flags, ...) {
         mode = (mode_t)va_arg(args, int);
         va_end(args);
     }
-    Step();
+    if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) Step();
     return ((int (*)(const char*, int, ...))Next("open"))(path, flags, mode);
 }
 
@@ -69,9 +71,4 @@ int unlink(const char* path) {
 int rename(const char* from, const char* to) {
     Step();
     return ((int (*)(const char*, const char*))Next("rename"))(from, to);
-}
-
-int close(int fd) {
-    Step();
-    return ((int (*)(int))Next("close"))(fd);
 }
