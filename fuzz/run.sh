@@ -31,8 +31,12 @@ for name in "${targets[@]}"; do
   seeds="$src/fuzz/corpus/${name%_fuzz}"
   work="$build/fuzz/corpus-$name"   # new finds go here, the seeds stay as they are
   mkdir -p "$work" "$seeds"
+  # A whole set of score files and its 24 length bytes take about 2.3 kB:
+  # inputs of that size from the start, not after the length limit grows.
+  max_len=()
+  [ "$name" = score_loader_fuzz ] && max_len=(-max_len=4096 -len_control=0)
   echo "== $name for $seconds s"
-  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${max_len[@]}" \
         -artifact_prefix="$build/fuzz/$name-" "$work" "$seeds"; then
     echo "== $name found a failure; the input is in $build/fuzz/" >&2
     status=1

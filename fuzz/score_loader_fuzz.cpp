@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +30,15 @@ void Check(bool ok, const char* what) {
 
 char g_folder[64];
 
-// Removes the folder at exit: the score files, any leftover new files, the folders.
+// Removes the folder at exit, with all that a save may have left in score/.
 void RemoveFolder() {
-    char path[96];
-    for (int i = 0; i < 24; i++) {
-        std::snprintf(path, sizeof path, kFormats[i / 6], i % 6 + 1);
-        unlink(path);
-        char temp[128];
-        std::snprintf(temp, sizeof temp, "score/.%s.tmp", path + 6);
-        unlink(temp);
+    if (DIR* dir = opendir("score")) {
+        char path[320];
+        while (dirent* entry = readdir(dir)) {
+            std::snprintf(path, sizeof path, "score/%s", entry->d_name);
+            unlink(path);
+        }
+        closedir(dir);
     }
     rmdir("score");
     if (chdir("/") == 0) rmdir(g_folder);
@@ -60,15 +62,18 @@ void WriteFiles(const uint8_t* data, size_t size) {
     char path[64];
     for (int i = 0; i < 24; i++) {
         std::snprintf(path, sizeof path, kFormats[i / 6], i % 6 + 1);
-        unlink(path);
         int code = i < (int)header ? data[i] : 254;
-        if (code == 254) continue;
+        if (code == 254) {
+            unlink(path);
+            continue;
+        }
         size_t length = code == 255 ? size - at : (size_t)code;
         if (length > size - at) length = size - at;
-        FILE* file = std::fopen(path, "wb");
-        Check(file != nullptr, "cannot write a score file");
-        if (length > 0) std::fwrite(data + at, 1, length, file);
-        std::fclose(file);
+        // Plain calls, no stream: the fuzzer's time goes to the loader.
+        int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        Check(fd >= 0, "cannot write a score file");
+        Check(write(fd, data + at, length) == (ssize_t)length, "cannot write a score file");
+        close(fd);
         at += length;
     }
 }

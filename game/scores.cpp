@@ -1,14 +1,18 @@
 // scores.cpp -- the six score tables and the 24 score files in "score/".
-// Uses only the C and POSIX libraries, so the loader can be tested and
-// fuzzed without the kit.
+// Uses only the C library and POSIX calls (and Linux's getrandom), so the
+// loader can be tested and fuzzed without the kit.
 #include <cerrno>
 #include <cfloat>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,16 +31,10 @@ enum FileKind { kCountFile, kNameFile, kAverageFile, kTopFile, kKinds };
 constexpr int kPathSize = 64;
 constexpr int kMaxDigits = 200;  // significant digits kept of a speed; plenty for a float
 
-void ScorePath(char* out, int kind, int table, bool temp) {
-    static const char* const kFormats[kKinds] = {"Score1-%d.dat", "name%d.dat",
-                                                 "Score2-%d.dat", "Score3-%d.dat"};
-    char file[kPathSize / 2];
-    snprintf(file, sizeof file, kFormats[kind], table + 1);
-    if (temp) {
-        snprintf(out, kPathSize, "score/.%s.tmp", file);
-    } else {
-        snprintf(out, kPathSize, "score/%s", file);
-    }
+void ScorePath(char* out, int kind, int table) {
+    static const char* const kFormats[kKinds] = {"score/Score1-%d.dat", "score/name%d.dat",
+                                                 "score/Score2-%d.dat", "score/Score3-%d.dat"};
+    snprintf(out, kPathSize, kFormats[kind], table + 1);
 }
 
 // ---------------------------------------------------------------- reading
@@ -239,117 +237,396 @@ void LoadNames(FILE* file, int table) {
     fclose(file);
 }
 
+// ---------------------------------------------------------------- contents
+
+constexpr int kFiles = kKinds * kTables;
+// The longest line is "-", FLT_MAX as "%f" writes it (39 digits and 7 more)
+// and LF: 48 bytes; one more for the NUL that vsnprintf adds.
+constexpr size_t kFileMax = kEntries * 48 + 1;
+
+int FileIndex(int kind, int table) { return kind * kTables + table; }
+
+void FilePath(char* out, int file) { ScorePath(out, file / kTables, file % kTables); }
+
+// The bytes of the 24 score files, indexed by FileIndex.
+struct Contents {
+    char bytes[kFiles][kFileMax];
+    size_t size[kFiles];
+};
+
+void AppendLine(Contents* c, int file, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    size_t room = kFileMax - c->size[file];
+    int n = vsnprintf(c->bytes[file] + c->size[file], room, format, args);
+    va_end(args);
+    if (n > 0 && (size_t)n < room) c->size[file] += (size_t)n;
+}
+
+void ComposeTable(Contents* c, int table) {
+    int names = FileIndex(kNameFile, table);
+    for (int i = 0; i < kEntries; i++) {
+        AppendLine(c, FileIndex(kCountFile, table), "%d\n", g_scoreCount[table][i]);
+        AppendLine(c, FileIndex(kAverageFile, table), "%f\n", (double)g_scoreAverage[table][i]);
+        AppendLine(c, FileIndex(kTopFile, table), "%f\n", (double)g_scoreTop[table][i]);
+        memcpy(c->bytes[names] + c->size[names], g_scoreName[table][i], kNameSlot);
+        c->size[names] += kNameSlot;
+    }
+}
+
+// The 24 files as the tables stand.
+void Compose(Contents* c) {
+    for (int file = 0; file < kFiles; file++) c->size[file] = 0;
+    for (int table = 0; table < kTables; table++) ComposeTable(c, table);
+}
+
+// ---------------------------------------------------------------- journals
+
+// A journal holds a whole new set of score files: the magic, a sequence
+// number, the 24 sizes, the 24 contents one after another, then an FNV-1a
+// hash of all of that. A journal that is whole and hashes right is a save
+// that has committed.
+const char kMagic[4] = {'C', 'S', 'J', '1'};
+constexpr size_t kHeader = 4 + 4 + kFiles * 2;
+constexpr size_t kJournalMax = kHeader + kFiles * kFileMax + 8;
+const char kHelperPrefix[] = ".scores-";
+
+uint64_t Hash(const unsigned char* data, size_t size) {
+    uint64_t hash = 14695981039346656037ULL;
+    for (size_t i = 0; i < size; i++) hash = (hash ^ data[i]) * 1099511628211ULL;
+    return hash;
+}
+
+size_t EncodeJournal(const Contents& c, uint32_t seq, unsigned char* out) {
+    memcpy(out, kMagic, 4);
+    memcpy(out + 4, &seq, 4);
+    size_t at = kHeader;
+    for (int file = 0; file < kFiles; file++) {
+        uint16_t size = (uint16_t)c.size[file];
+        memcpy(out + 8 + 2 * file, &size, 2);
+        memcpy(out + at, c.bytes[file], c.size[file]);
+        at += c.size[file];
+    }
+    uint64_t hash = Hash(out, at);
+    memcpy(out + at, &hash, 8);
+    return at + 8;
+}
+
+// False unless the bytes are one whole journal as EncodeJournal makes it.
+bool DecodeJournal(const unsigned char* in, size_t size, Contents* c, uint32_t* seq) {
+    if (size < kHeader + 8 || memcmp(in, kMagic, 4) != 0) return false;
+    size_t end = size - 8;
+    uint64_t hash;
+    memcpy(&hash, in + end, 8);
+    if (Hash(in, end) != hash) return false;
+    memcpy(seq, in + 4, 4);
+    size_t at = kHeader;
+    for (int file = 0; file < kFiles; file++) {
+        uint16_t n;
+        memcpy(&n, in + 8 + 2 * file, 2);
+        if (n == 0 || n >= kFileMax || n > end - at) return false;
+        memcpy(c->bytes[file], in + at, n);
+        c->size[file] = n;
+        at += n;
+    }
+    return at == end;
+}
+
+// Whether the owner of `who` may write `file` by its permission bits (only
+// the owning group counts: the owner's other groups are not known).
+bool OwnerMayWrite(const struct stat& who, const struct stat& file) {
+    if (who.st_uid == 0) return true;
+    if (who.st_uid == file.st_uid) return (file.st_mode & S_IWUSR) != 0;
+    if (who.st_gid == file.st_gid) return (file.st_mode & S_IWGRP) != 0;
+    return (file.st_mode & S_IWOTH) != 0;
+}
+
+// A journal counts only when its owner could have written every score
+// file that exists, so nobody can plant scores through one.
+bool Trusted(const struct stat& journal) {
+    char path[kPathSize];
+    struct stat info;
+    for (int file = 0; file < kFiles; file++) {
+        FilePath(path, file);
+        if (stat(path, &info) == 0 && !OwnerMayWrite(journal, info)) return false;
+    }
+    return true;
+}
+
+// Reads a helper file as a journal, never through a link.
+bool ReadJournal(const char* path, Contents* c, uint32_t* seq) {
+    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    unsigned char bytes[kJournalMax + 1];
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && Trusted(info);
+    ssize_t size = ok ? pread(fd, bytes, sizeof bytes, 0) : -1;
+    close(fd);
+    return size > 0 && (size_t)size <= kJournalMax && DecodeJournal(bytes, (size_t)size, c, seq);
+}
+
+constexpr int kMaxJournals = 32;
+
+// The journals found in score/ and the newest of them.
+struct Journals {
+    char path[kMaxJournals][kPathSize];
+    int count = 0;
+    int newest = -1;
+    uint32_t newestSeq = 0;
+};
+
+// One entry of score/: a journal is listed (its contents kept in `newest`
+// when it is the newest so far); another helper file is removed when asked.
+void TakeHelper(const char* name, Journals* found, Contents* newest, bool removeLeftovers) {
+    char path[kPathSize];
+    if (strncmp(name, kHelperPrefix, sizeof kHelperPrefix - 1) != 0) return;
+    if (snprintf(path, sizeof path, "score/%s", name) >= (int)sizeof path) return;
+    static Contents scratch;
+    uint32_t seq;
+    if (!ReadJournal(path, &scratch, &seq)) {
+        if (removeLeftovers) unlink(path);
+        return;
+    }
+    if (found->count == kMaxJournals) return;
+    memcpy(found->path[found->count], path, sizeof path);
+    if (found->newest < 0 || seq > found->newestSeq) {
+        found->newest = found->count;
+        found->newestSeq = seq;
+        memcpy(newest, &scratch, sizeof scratch);
+    }
+    found->count++;
+}
+
+void FindJournals(Journals* found, Contents* newest, bool removeLeftovers) {
+    DIR* dir = opendir("score");
+    if (dir == nullptr) return;
+    while (dirent* entry = readdir(dir)) TakeHelper(entry->d_name, found, newest, removeLeftovers);
+    closedir(dir);
+}
+
+// Removes the journals found, but `keep`; true when none of them is left.
+bool RemoveJournals(const Journals& found, int keep) {
+    bool gone = true;
+    for (int i = 0; i < found.count; i++) {
+        if (i != keep && unlink(found.path[i]) != 0 && errno != ENOENT) gone = false;
+    }
+    return gone;
+}
+
 // ---------------------------------------------------------------- writing
 
-// A score file that exists but that we may not replace fails the save, as
-// a file that cannot be opened for writing always did.
-bool ScoreFileReplaceable(const char* path) {
+// The fuzz build skips the syncs: they take most of a fuzzer's time and
+// matter only when the whole machine stops.
+int Sync(int fd) {
+#ifdef SCORES_SKIP_SYNC
+    (void)fd;
+    return 0;
+#else
+    return fsync(fd);
+#endif
+}
+
+// False only when the folder was opened and its sync failed.
+bool SyncFolder() {
+    int fd = open("score", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool ok = Sync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+constexpr int kMissing = -1;
+constexpr int kRefused = -2;
+
+// An existing score file opened for writing without emptying it, through a
+// link to its target; kMissing when there is none, kRefused when it cannot
+// be written or is not a regular file.
+int OpenTarget(const char* path) {
+    int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? kMissing : kRefused;
     struct stat info;
-    if (stat(path, &info) != 0) return errno == ENOENT;
-    return S_ISREG(info.st_mode) && access(path, W_OK) == 0;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+    close(fd);
+    return kRefused;
 }
 
-void RemoveTemps(FILE* (*temps)[kTables]) {
-    char path[kPathSize];
-    for (int kind = 0; kind < kKinds; kind++) {
-        for (int table = 0; table < kTables; table++) {
-            if (temps[kind][table] == nullptr) continue;
-            ScorePath(path, kind, table, true);
-            unlink(path);
-        }
+void CloseTargets(int* fds) {
+    for (int file = 0; file < kFiles; file++) {
+        if (fds[file] >= 0) close(fds[file]);
+        fds[file] = kMissing;
     }
 }
 
-// Creates the 24 new files beside the score files; false (and nothing
-// left behind) when any score file or any new file is out of reach.
-bool CreateTemps(FILE* (*temps)[kTables]) {
+// Opens every score file that exists; false (all closed) when one is refused.
+bool OpenTargets(int* fds) {
     char path[kPathSize];
+    for (int file = 0; file < kFiles; file++) fds[file] = kMissing;
+    for (int file = 0; file < kFiles; file++) {
+        FilePath(path, file);
+        fds[file] = OpenTarget(path);
+        if (fds[file] != kRefused) continue;
+        CloseTargets(fds);
+        return false;
+    }
+    return true;
+}
+
+void RemoveMade(const bool* made) {
+    char path[kPathSize];
+    for (int file = 0; file < kFiles; file++) {
+        if (!made[file]) continue;
+        FilePath(path, file);
+        unlink(path);
+    }
+}
+
+// Creates the missing score files, never through a link; when one cannot
+// be created, removes those it made and returns false.
+bool CreateMissing(int* fds) {
+    bool made[kFiles] = {};
+    char path[kPathSize];
+    for (int file = 0; file < kFiles; file++) {
+        if (fds[file] != kMissing) continue;
+        FilePath(path, file);
+        fds[file] = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        made[file] = fds[file] >= 0;
+        if (made[file]) continue;
+        fds[file] = kMissing;
+        RemoveMade(made);
+        return false;
+    }
+    return true;
+}
+
+// Replaces a file's content where it lies: its mode, owner and links stay.
+bool WriteInPlace(int fd, const char* bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = pwrite(fd, bytes + done, size - done, (off_t)done);
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return ftruncate(fd, (off_t)size) == 0 && Sync(fd) == 0;
+}
+
+bool WriteTargets(const int* fds, const Contents& c) {
     bool ok = true;
-    for (int kind = 0; kind < kKinds; kind++) {
-        for (int table = 0; table < kTables; table++) {
-            temps[kind][table] = nullptr;
-            ScorePath(path, kind, table, false);
-            if (!ok || !ScoreFileReplaceable(path)) {
-                ok = false;
-                continue;
-            }
-            ScorePath(path, kind, table, true);
-            temps[kind][table] = fopen(path, "wb");
-            if (temps[kind][table] == nullptr) ok = false;
+    for (int file = 0; file < kFiles; file++) ok &= WriteInPlace(fds[file], c.bytes[file], c.size[file]);
+    return ok;
+}
+
+// A helper file under a name nobody can guess, created afresh, never
+// through a link; -1 when the folder takes no new file.
+int CreateHelper(char* path, mode_t mode) {
+    for (int attempt = 0; attempt < 8; attempt++) {
+        uint64_t name = 0;
+        if (getrandom(&name, sizeof name, 0) != (ssize_t)sizeof name) {
+            name = (uint64_t)time(nullptr) * 2654435761u ^ (uint64_t)getpid() << 40 ^ (uint64_t)attempt;
         }
-    }
-    if (ok) return true;
-    for (int kind = 0; kind < kKinds; kind++) {
-        for (int table = 0; table < kTables; table++) {
-            if (temps[kind][table] != nullptr) fclose(temps[kind][table]);
+        snprintf(path, kPathSize, "score/%s%016llx", kHelperPrefix, (unsigned long long)name);
+        int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fchmod(fd, mode);
+            return fd;
         }
+        if (errno != EEXIST) return -1;
     }
-    RemoveTemps(temps);
+    return -1;
+}
+
+// The journal's permission bits: those every existing score file has and a
+// new file would get, so the journal shows nobody more than the files do.
+mode_t HelperMode(const int* fds) {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat info;
+    for (int file = 0; file < kFiles; file++) {
+        if (fds[file] >= 0 && fstat(fds[file], &info) == 0) mode &= info.st_mode;
+    }
+    return mode & 0666;
+}
+
+enum CommitResult { kCommitted, kNoRoom, kFailed };
+
+// Writes the journal of the new contents into a new helper file and makes
+// it durable. kNoRoom: the folder takes no new file; kFailed: the journal
+// could not be made whole on the disk (it is removed again).
+CommitResult Commit(const Contents& c, uint32_t seq, mode_t mode, char* path) {
+    int fd = CreateHelper(path, mode);
+    if (fd < 0) return kNoRoom;
+    static unsigned char bytes[kJournalMax];
+    size_t size = EncodeJournal(c, seq, bytes);
+    bool ok = write(fd, bytes, size) == (ssize_t)size && Sync(fd) == 0;
+    ok &= close(fd) == 0;
+    if (ok && SyncFolder()) return kCommitted;
+    unlink(path);
+    return kFailed;
+}
+
+// The save once every score file that exists is open for writing. With a
+// journal the new set is durable before the first file changes. Without one
+// (the folder takes no new file) the files are written in place as they
+// are, so a crash or a failed write midway can leave a mix; and they are
+// written only when no older journal is left to undo them at the next load.
+void SaveOpened(int* fds, const Contents& next) {
+    Journals found;
+    static Contents unused;
+    FindJournals(&found, &unused, true);
+    char journal[kPathSize];
+    CommitResult commit = Commit(next, found.newestSeq + 1, HelperMode(fds), journal);
+    if (commit == kFailed) return;
+    if (commit == kNoRoom && !RemoveJournals(found, -1)) return;
+    if (!CreateMissing(fds)) {
+        if (commit == kCommitted) unlink(journal);
+        return;
+    }
+    if (!WriteTargets(fds, next) || commit != kCommitted) return;
+    // An older journal that stays (another user's, in a sticky folder)
+    // must not outlive ours, or the next load would bring it back.
+    if (RemoveJournals(found, -1) && unlink(journal) == 0) SyncFolder();
+}
+
+// Writes a journal's contents into the score files; false when any failed.
+bool ApplyJournal(const Contents& c) {
+    int fds[kFiles];
+    if (!OpenTargets(fds)) return false;
+    bool ok = CreateMissing(fds) && WriteTargets(fds, c);
+    CloseTargets(fds);
+    return ok;
+}
+
+// Finishes the newest journal in score/ (a save cut short after it
+// committed) and removes the journals. True when they could not all be
+// finished and removed: `c` then holds the newest set, which the load
+// reads in place of the files, so it never sees a mix.
+bool RollForward(Contents* c) {
+    Journals found;
+    FindJournals(&found, c, false);
+    if (found.newest < 0) return false;
+    bool applied = ApplyJournal(*c);
+    if (!RemoveJournals(found, found.newest) || !applied) return true;
+    if (unlink(found.path[found.newest]) != 0 && errno != ENOENT) return true;
+    SyncFolder();
     return false;
 }
 
-bool WriteTable(FILE* const* files, int table) {
-    bool ok = true;
-    for (int i = 0; i < kEntries; i++) {
-        ok &= fprintf(files[kCountFile], "%d\n", g_scoreCount[table][i]) > 0;
-        ok &= fprintf(files[kAverageFile], "%f\n", (double)g_scoreAverage[table][i]) > 0;
-        ok &= fprintf(files[kTopFile], "%f\n", (double)g_scoreTop[table][i]) > 0;
-        ok &= fwrite(g_scoreName[table][i], kNameSlot, 1, files[kNameFile]) == 1;
-    }
-    return ok;
-}
-
-// Writes the file out to the disk and closes it; false on any failure.
-bool FinishFile(FILE* file) {
-    bool ok = fflush(file) == 0;
-    ok &= fsync(fileno(file)) == 0;
-    ok &= fclose(file) == 0;
-    return ok;
-}
-
-bool WriteTemps(FILE* (*temps)[kTables]) {
-    bool ok = true;
-    for (int table = 0; table < kTables; table++) {
-        FILE* files[kKinds];
-        for (int kind = 0; kind < kKinds; kind++) files[kind] = temps[kind][table];
-        ok &= WriteTable(files, table);
-    }
-    for (int table = 0; table < kTables; table++) {
-        for (int kind = 0; kind < kKinds; kind++) ok &= FinishFile(temps[kind][table]);
-    }
-    return ok;
-}
-
-// Puts each new file in place; a failed rename leaves that score file old.
-void RenameTemps(FILE* (*temps)[kTables]) {
-    char from[kPathSize];
-    char to[kPathSize];
-    for (int kind = 0; kind < kKinds; kind++) {
-        for (int table = 0; table < kTables; table++) {
-            ScorePath(from, kind, table, true);
-            ScorePath(to, kind, table, false);
-            if (rename(from, to) != 0) unlink(from);
-            temps[kind][table] = nullptr;
-        }
-    }
-}
-
-void SyncFolder() {
-    int fd = open("score", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+FILE* OpenSource(Contents* c, bool fromJournal, int file) {
+    if (fromJournal) return fmemopen(c->bytes[file], c->size[file], "rb");
+    char path[kPathSize];
+    FilePath(path, file);
+    return OpenForReading(path);
 }
 
 }  // namespace
 
 void LoadScores() {
+    static Contents journal;
+    bool fromJournal = RollForward(&journal);
     FILE* files[kKinds][kTables];
-    char path[kPathSize];
     for (int kind = 0; kind < kKinds; kind++) {
         for (int table = 0; table < kTables; table++) {
-            ScorePath(path, kind, table, false);
-            files[kind][table] = OpenForReading(path);
+            files[kind][table] = OpenSource(&journal, fromJournal, FileIndex(kind, table));
         }
     }
     for (int table = 0; table < kTables; table++) {
@@ -364,16 +641,15 @@ void LoadScores() {
     }
 }
 
-// All or nothing: the 24 new files are written beside the score files and
-// put in place only when every one of them is whole on the disk, so a full
-// disk or a crash never leaves an emptied or truncated score file.
+// Nothing changes unless every score file that exists can be opened for
+// writing and every missing one created. The files are then written in
+// place, so they keep their mode, owner and links; the journal written
+// first lets the next load finish a save cut short at any point.
 void SaveScores() {
-    FILE* temps[kKinds][kTables];
-    if (!CreateTemps(temps)) return;
-    if (!WriteTemps(temps)) {
-        RemoveTemps(temps);
-        return;
-    }
-    RenameTemps(temps);
-    SyncFolder();
+    int fds[kFiles];
+    if (!OpenTargets(fds)) return;
+    static Contents next;
+    Compose(&next);
+    SaveOpened(fds, next);
+    CloseTargets(fds);
 }

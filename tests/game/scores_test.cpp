@@ -13,11 +13,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game.h"
 #include "game_dir.h"
+#include "score_fill.h"
 
 namespace {
 
@@ -48,19 +50,6 @@ void ClearTables() {
     std::memset(g_scoreAverage, 0, sizeof g_scoreAverage);
     std::memset(g_scoreTop, 0, sizeof g_scoreTop);
     std::memset(g_scoreName, 0, sizeof g_scoreName);
-}
-
-// Fills every table with distinct values, so a load that changes nothing
-// can be told from one that reads the files.
-void FillTables(int seed) {
-    for (int t = 0; t < kTables; t++) {
-        for (int i = 0; i < kEntries; i++) {
-            g_scoreCount[t][i] = seed + t * 100 + i;
-            g_scoreAverage[t][i] = float(seed + t) + i * 0.25f;
-            g_scoreTop[t][i] = float(seed) / 8 + i;
-            std::snprintf(g_scoreName[t][i], kNameSlot, "s%d-%d-%d", seed % 100, t, i);
-        }
-    }
 }
 
 struct Snapshot {
@@ -357,13 +346,20 @@ TEST_F(ScoreFiles, WriteFailingMidwayChangesNoFile) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-// Runs the save subject as an ordinary user (root may write anything) on
-// the folder, putting `count` into the first table's best entry.
+const char kOrdinaryUser[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// Runs the save subject on the folder (see score_save_subject.cpp): with a
+// seed it loads, fills the tables from the seed and saves; without one it
+// only loads. `prefix` goes before the command (an environment, setpriv).
+int RunSubject(const std::string& prefix, const std::string& dir, const std::string& seed = "") {
+    std::string command = "exec " + prefix + Quoted(SCORE_SAVE_SUBJECT) + " " + Quoted(dir);
+    if (!seed.empty()) command += " " + seed;
+    return std::system((command + " >/dev/null").c_str());  // exec: the status is the subject's
+}
+
+// As an ordinary user, since root may write any file.
 int SaveAsOrdinaryUser(const std::string& dir, int count) {
-    std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups " +
-                          Quoted(SCORE_SAVE_SUBJECT) + " " + Quoted(dir) + " " +
-                          std::to_string(count);
-    return std::system(command.c_str());
+    return RunSubject(kOrdinaryUser, dir, std::to_string(count));
 }
 
 TEST_F(ScoreFiles, WriteProtectedFileStopsTheWholeSave) {
@@ -386,23 +382,262 @@ TEST_F(ScoreFiles, WriteProtectedFileStopsTheWholeSave) {
     std::vector<std::string> before = AllScores();
     ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 777));
     EXPECT_EQ(before, AllScores());
-    EXPECT_EQ(24u, FolderEntries().size()) << "a temporary file was left behind";
+    EXPECT_EQ(24u, FolderEntries().size()) << "a helper file was left behind";
     ClearTables();
     LoadScores();
     ExpectTablesAre(old);
 }
 
-TEST_F(ScoreFiles, WriteProtectedFolderStopsTheWholeSave) {
+// Folders that take no new file from the saver, or whose files it cannot
+// replace, still take the save when every file can be opened for writing.
+// The files belong to root; the saver is an ordinary user.
+struct SharedFolderCase {
+    const char* name;
+    mode_t folderMode;
+};
+
+class SharedFolder : public ScoreFiles, public ::testing::WithParamInterface<SharedFolderCase> {};
+
+TEST_P(SharedFolder, WritableFilesTakeTheSaveAndKeepOwnerAndMode) {
     FillTables(1);
     SaveScores();
-    std::vector<std::string> before = AllScores();
     ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
-    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0555));
     for (const std::string& name : AllFileNames())
         ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0666));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), GetParam().folderMode));
+
     ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 777));
-    EXPECT_EQ(before, AllScores());
-    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0777));
+    ClearTables();
+    LoadScores();
+    EXPECT_EQ(777, g_scoreCount[0][0]);
+    EXPECT_STREQ("s77-5-10", g_scoreName[5][10]);
+    for (const std::string& name : AllFileNames()) {
+        struct stat info;
+        ASSERT_EQ(0, stat(dir_.file("score/" + name).c_str(), &info));
+        EXPECT_EQ(0666u, info.st_mode & 07777) << name;
+        EXPECT_EQ(0u, info.st_uid) << name;
+    }
+    EXPECT_EQ(24u, FolderEntries().size()) << "a helper file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SharedFolder,
+                         ::testing::Values(SharedFolderCase{"ReadOnly", 0555},
+                                           SharedFolderCase{"StickyOfAnotherOwner", 01777}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScoreFiles, SaveKeepsModeSymlinkAndHardLink) {
+    FillTables(1);
+    SaveScores();
+    ASSERT_EQ(0, chmod(dir_.file("score/Score1-1.dat").c_str(), 0640));
+    ASSERT_EQ(0, rename(dir_.file("score/Score2-1.dat").c_str(), dir_.file("target").c_str()));
+    ASSERT_EQ(0, symlink("../target", dir_.file("score/Score2-1.dat").c_str()));
+    ASSERT_EQ(0, link(dir_.file("score/name1.dat").c_str(), dir_.file("second").c_str()));
+
+    FillTables(2);
+    SaveScores();
+    struct stat info;
+    ASSERT_EQ(0, stat(dir_.file("score/Score1-1.dat").c_str(), &info));
+    EXPECT_EQ(0640u, info.st_mode & 07777);
+    ASSERT_EQ(0, lstat(dir_.file("score/Score2-1.dat").c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ("2.000000\n", ReadFile(dir_.file("target")).substr(0, 9));
+    ASSERT_EQ(0, stat(dir_.file("score/name1.dat").c_str(), &info));
+    EXPECT_EQ(2u, info.st_nlink);
+    EXPECT_EQ(Score("name1.dat"), ReadFile(dir_.file("second")));
+    EXPECT_EQ("s2-0-0", ReadFile(dir_.file("second")).substr(0, 6));
+}
+
+// ---------------------------------------------------------------- crashes
+
+// Everything in score/: name and bytes.
+using Folder = std::map<std::string, std::string>;
+
+class ScoreCrashes : public ScoreFiles {
+protected:
+    Folder ReadFolder() const {
+        Folder folder;
+        for (const std::string& name : FolderEntries()) folder[name] = Score(name);
+        return folder;
+    }
+    void PutFolder(const Folder& folder) const {
+        for (const std::string& name : FolderEntries())
+            ASSERT_EQ(0, unlink(dir_.file("score/" + name).c_str()));
+        for (const auto& entry : folder) PutScore(entry.first, entry.second);
+    }
+    bool TablesAre(const Snapshot& s) const {
+        bool same = std::memcmp(s.count, g_scoreCount, sizeof s.count) == 0 &&
+                    std::memcmp(s.average, g_scoreAverage, sizeof s.average) == 0 &&
+                    std::memcmp(s.top, g_scoreTop, sizeof s.top) == 0;
+        for (int t = 0; t < kTables; t++)
+            for (int i = 0; i < kEntries; i++) same &= std::strcmp(s.name[t][i], g_scoreName[t][i]) == 0;
+        return same;
+    }
+    Snapshot LoadFresh() const {
+        ClearTables();
+        LoadScores();
+        return TakeSnapshot();
+    }
+    // Runs the subject from `start` killed at step 1, 2, ... until it runs
+    // through; `check` sees the step and the folder the kill left. Returns
+    // the number of steps of the whole run.
+    template <typename Check>
+    int KillAtEveryStep(const Folder& start, const std::string& seed, Check check) {
+        for (int step = 1; step < 2000; step++) {
+            PutFolder(start);
+            std::string prefix = "env SCORE_KILL_AT=" + std::to_string(step) + " ";
+            int status = RunSubject(prefix, dir_.path(), seed);
+            check(step, ReadFolder());
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return step;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "step " << step;
+        }
+        ADD_FAILURE() << "the subject never ran through";
+        return 0;
+    }
+    // What a save of seed 2 from `start` leaves, and the tables it loads back.
+    Snapshot SavedFrom(const Folder& start, Folder* after) {
+        PutFolder(start);
+        EXPECT_EQ(0, RunSubject("", dir_.path(), "2"));
+        *after = ReadFolder();
+        return LoadFresh();
+    }
+    // A folder that a save of seed 2 from `start` left half done when it
+    // was killed: files of both sets beside its journal; empty when none.
+    Folder HalfDoneSave(const Folder& start, const Folder& newFolder) {
+        std::vector<Folder> halfDone;
+        KillAtEveryStep(start, "2", [&](int, const Folder& left) {
+            if (left.size() > 24 && left.count("Score1-1.dat") &&
+                left.at("Score1-1.dat") == newFolder.at("Score1-1.dat") &&
+                left.at("name6.dat") != newFolder.at("name6.dat"))
+                halfDone.push_back(left);
+        });
+        return halfDone.empty() ? Folder() : halfDone[halfDone.size() / 2];
+    }
+    // The bytes of a journal that a save of seed 2 from `start` has made
+    // whole before it was killed; `start` is put back.
+    std::string CommittedJournal(const Folder& start) {
+        Folder next;
+        Snapshot saved = SavedFrom(start, &next);
+        std::string journal;
+        KillAtEveryStep(start, "2", [&](int, const Folder& left) {
+            for (const auto& entry : left)
+                if (journal.empty() && !next.count(entry.first) && (LoadFresh(), TablesAre(saved)))
+                    journal = entry.second;
+        });
+        PutFolder(start);
+        return journal;
+    }
+};
+
+// A save killed at each step: the next load gives all the old tables or
+// all the new ones, never a row whose columns come from both.
+TEST_F(ScoreCrashes, SaveKilledAtAnyStepLoadsAllOldOrAllNew) {
+    for (bool fromEmptyFolder : {false, true}) {
+        SCOPED_TRACE(fromEmptyFolder ? "from an empty folder" : "from a whole set");
+        PutFolder({});
+        if (!fromEmptyFolder) {
+            FillTables(1);
+            SaveScores();
+        }
+        Snapshot old = LoadFresh();
+        Folder start = ReadFolder();
+        Folder newFolder;
+        Snapshot next = SavedFrom(start, &newFolder);
+        int steps = KillAtEveryStep(start, "2", [&](int step, const Folder&) {
+            LoadFresh();
+            EXPECT_TRUE(TablesAre(old) || TablesAre(next)) << "a mix after a kill at step " << step;
+        });
+        EXPECT_GT(steps, 24 * 3) << "too few steps: the seam missed the save";
+        EXPECT_TRUE(TablesAre(next));
+        EXPECT_EQ(newFolder, ReadFolder());
+    }
+}
+
+// A load killed while it finishes a save that was itself cut short: the
+// next load still gives the new tables, and then the folder holds them.
+TEST_F(ScoreCrashes, RollForwardKilledAtAnyStepStillLoadsTheNewSet) {
+    FillTables(1);
+    SaveScores();
+    Folder start = ReadFolder();
+    Folder newFolder;
+    Snapshot next = SavedFrom(start, &newFolder);
+    Folder pending = HalfDoneSave(start, newFolder);
+    ASSERT_FALSE(pending.empty()) << "no kill left a save half done";
+    KillAtEveryStep(pending, "", [&](int step, const Folder&) {
+        LoadFresh();
+        EXPECT_TRUE(TablesAre(next)) << "not the new set after a kill at step " << step;
+    });
+    EXPECT_EQ(newFolder, ReadFolder());
+}
+
+// What the subject prints after its load (see score_save_subject.cpp).
+std::string SubjectPrints(const std::string& prefix, const std::string& dir) {
+    std::string command = "exec " + prefix + Quoted(SCORE_SAVE_SUBJECT) + " " + Quoted(dir);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "";
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+// A load that can neither finish a half-done save (the files are write-
+// protected) nor remove its journal (the folder is read-only) reads the
+// set the journal holds, and changes nothing.
+TEST_F(ScoreCrashes, LoadThatCannotFinishAJournalReadsItsSet) {
+    FillTables(1);
+    SaveScores();
+    Folder start = ReadFolder();
+    Folder newFolder;
+    SavedFrom(start, &newFolder);
+    const std::string expected = SubjectPrints("", dir_.path());
+    ASSERT_NE("", expected);
+    Folder pending = HalfDoneSave(start, newFolder);
+    ASSERT_FALSE(pending.empty()) << "no kill left a save half done";
+    PutFolder(pending);
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    for (const std::string& name : AllFileNames())
+        ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0444));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 0555));
+    EXPECT_EQ(expected, SubjectPrints(kOrdinaryUser, dir_.path()));
+    EXPECT_EQ(pending, ReadFolder());
+}
+
+// In a shared sticky folder whose score files belong to the saver, another
+// user plants links at the helper names of the old save and at some of this
+// one's, and a whole journal of scores it could not have written itself.
+TEST_F(ScoreCrashes, PlantedHelperFilesAreNeitherFollowedNorRead) {
+    FillTables(1);
+    SaveScores();
+    std::string journal = CommittedJournal(ReadFolder());
+    ASSERT_FALSE(journal.empty());
+    ASSERT_EQ(0, chmod(dir_.path().c_str(), 0777));
+    ASSERT_EQ(0, chmod(dir_.file("score").c_str(), 01777));
+    for (const std::string& name : AllFileNames()) {
+        ASSERT_EQ(0, chown(dir_.file("score/" + name).c_str(), 65534, 65534));
+        ASSERT_EQ(0, chmod(dir_.file("score/" + name).c_str(), 0644));
+    }
+    const std::string victim = dir_.file("victim");
+    ASSERT_TRUE(WriteFile(victim, "victim"));
+    ASSERT_EQ(0, chmod(victim.c_str(), 0666));
+    std::vector<std::string> planted;
+    for (const std::string& name : AllFileNames()) planted.push_back("." + name + ".tmp");
+    for (const char* name : {".scores-0000000000000000", ".scores-", ".scores-ffffffffffffffff"})
+        planted.push_back(name);
+    for (const std::string& name : planted) {
+        ASSERT_EQ(0, symlink(victim.c_str(), dir_.file("score/" + name).c_str()));
+        ASSERT_EQ(0, lchown(dir_.file("score/" + name).c_str(), 65533, 65533));
+    }
+    PutScore(".scores-1111111111111111", journal);
+    ASSERT_EQ(0, chown(dir_.file("score/.scores-1111111111111111").c_str(), 65533, 65533));
+
+    ASSERT_EQ(0, SaveAsOrdinaryUser(dir_.path(), 777));
+    EXPECT_EQ("victim", ReadFile(victim));
+    ClearTables();
+    LoadScores();
+    EXPECT_EQ(777, g_scoreCount[0][0]) << "the planted journal was read";
+    EXPECT_STREQ("s77-5-10", g_scoreName[5][10]);
+    EXPECT_EQ(24 + planted.size() + 1, FolderEntries().size());
 }
 
 }  // namespace
