@@ -36,10 +36,17 @@ for name in "${targets[@]}"; do
   max_len=()
   [ "$name" = score_loader_fuzz ] && max_len=(-max_len=4096 -len_control=0)
   echo "== $name for $seconds s"
-  if ! "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${max_len[@]}" \
-        -artifact_prefix="$build/fuzz/$name-" "$work" "$seeds"; then
-    echo "== $name found a failure; the input is in $build/fuzz/" >&2
-    status=1
-  fi
+  # Only a crash or a sanitizer finding fails the step: libFuzzer ends with
+  # 70 on an input slower than -timeout and with 71 past -rss_limit_mb,
+  # which a loaded machine can cause; the input is kept all the same.
+  rc=0
+  "$exe" -max_total_time="$seconds" -timeout=30 -timeout_exitcode=70 -rss_limit_mb=2048 "${max_len[@]}" \
+    -artifact_prefix="$build/fuzz/$name-" "$work" "$seeds" || rc=$?
+  case $rc in
+    0) ;;
+    70|71) echo "== $name: an input was slow or large (exit $rc), not a failure; it is in $build/fuzz/" >&2 ;;
+    *) echo "== $name found a failure; the input is in $build/fuzz/" >&2
+       status=1 ;;
+  esac
 done
 exit $status

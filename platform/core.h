@@ -24,8 +24,11 @@ inline uint16_t Rgb565(int r, int g, int b) {
 }
 
 // ---- log and fatal errors (log.cpp) ----
-void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // a line in App.log
-[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // logs, closes the host, exits 2
+// A line in App.log; on stderr instead when App.log cannot be opened.
+void Log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A line that ends the game: in App.log and on stderr.
+void Report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void Fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));  // reports, closes the host, exits 2
 
 // ---- screens (screen.cpp) ----
 Surface& FrontScreen();
@@ -67,7 +70,7 @@ void FormatReal(double value, int decimals, char* out, size_t n);  // half away 
 bool Utf8ToCp932(const char* utf8, char* out, size_t n, size_t* outLen);
 
 // ---- what a host supplies ----
-bool HostOpen(int width, int height);    // window and input ready; false = cannot start (cause logged)
+bool HostOpen(int width, int height);    // window and input ready; false = cannot start (cause reported)
 void HostClose();                        // closes the window; safe to call twice
 void HostPump();                         // delivers pending events through the On* calls below
 bool HostKeyHeld(int dik);               // the key's state read afresh

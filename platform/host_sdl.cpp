@@ -401,21 +401,50 @@ void HandleEvent(SDL_Event& e) {
     }
 }
 
+// SDL's drivers that show no window; SDL falls back on them when no display
+// answers, so they are taken only when the user names one in SDL_VIDEODRIVER.
+bool ShowsNoWindow(const char* driver) {
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    if (named && *named) return false;
+    return !driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0 ||
+           SDL_strcmp(driver, "evdev") == 0;
+}
+
+void ReportNoDisplay() {
+    const char* display = SDL_getenv("DISPLAY");
+    if (display && *display)
+        Report("no display: no X server answers at DISPLAY=%s; set DISPLAY to a running display", display);
+    else
+        Report("no display: DISPLAY is not set; start the game on a desktop, or set DISPLAY (or WAYLAND_DISPLAY)");
+}
+
+// SDL's video on a driver that shows a window; false with the cause reported.
+bool StartVideo() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        Log("sdl: cannot start video: %s", SDL_GetError());
+        ReportNoDisplay();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    Log("sdl: video driver %s", driver ? driver : "?");
+    if (ShowsNoWindow(driver)) {
+        SDL_Quit();
+        ReportNoDisplay();
+        return false;
+    }
+    std::snprintf(g_name, sizeof g_name, "sdl (%s)", driver);
+    return true;
+}
+
 }  // namespace
 
 bool HostOpen(int, int) {
     prctl(PR_SET_TIMERSLACK, 1UL);  // the pacer's sleeps end on time, not up to 50 us late
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        Log("sdl: cannot start video: %s", SDL_GetError());
-        return false;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    std::snprintf(g_name, sizeof g_name, "sdl (%s)", driver ? driver : "?");
-    Log("sdl: video driver %s", driver ? driver : "?");
+    if (!StartVideo()) return false;
     if (!CreateWindow() || !CreateRenderer()) {
-        Log("sdl: cannot create the window: %s", SDL_GetError());
+        Report("cannot create the window: %s", SDL_GetError());
         HostClose();
         return false;
     }

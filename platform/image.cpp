@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace kit {
 namespace {
@@ -40,12 +42,25 @@ const Graph& Lookup(GrHandle handle) {
     return g_graphs[handle];
 }
 
+// The absolute folder a file name points into, for the player who started
+// the game from another working directory.
+void FolderOf(const char* fileName, char* out, size_t n) {
+    const char* slash = std::strrchr(fileName, '/');
+    int dirLen = slash ? int(slash - fileName) : 0;
+    char cwd[1024] = "";
+    if (fileName[0] != '/' && !getcwd(cwd, sizeof cwd)) std::snprintf(cwd, sizeof cwd, "the working folder");
+    const char* sep = fileName[0] != '/' && dirLen > 0 ? "/" : "";
+    std::snprintf(out, n, "%s%s%.*s", cwd, sep, dirLen, fileName);
+}
+
 Surface LoadOrDie(const char* fileName) {
     if (!fileName) Fatal("image file name missing");
     Surface img;
     const char* why = "";
-    if (!DecodeImageFile(fileName, &img, &why)) Fatal("cannot load image \"%s\": %s", fileName, why);
-    return img;
+    if (DecodeImageFile(fileName, &img, &why)) return img;
+    char folder[1536];
+    FolderOf(fileName, folder, sizeof folder);
+    Fatal("cannot load image \"%s\" (in the folder %s): %s", fileName, folder, why);
 }
 
 // Copies the non-black pixels of n source pixels, eight at a time in a

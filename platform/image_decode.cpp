@@ -3,19 +3,27 @@
 #include "core.h"
 
 #include <SDL.h>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kit {
 namespace {
 
-constexpr int kMaxSide = 16384;
-constexpr int64_t kMaxPixels = int64_t(64) << 20;
-constexpr long kMaxFileBytes = 256L << 20;
+// The game's own pictures are at most 660 x 500. These limits are checked
+// on the declared size, before any pixel memory is taken, and keep the peak
+// of a decode (file, decoder buffers, pixels) some 60 MiB at most.
+constexpr int kMaxSide = 4096;
+constexpr int64_t kMaxPixels = int64_t(4) << 20;
+constexpr off_t kMaxFileBytes = off_t(32) << 20;
+constexpr long kMaxJpegMemory = 64L << 20;
 
 bool SizeOk(int64_t w, int64_t h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
@@ -142,7 +150,7 @@ const char* JpegDecodeSteps(JpegJob* job, const uint8_t* data, size_t size) {
     jpeg_read_header(c, TRUE);
     if (!SizeOk(c->image_width, c->image_height)) return "image dimensions out of range";
     c->out_color_space = JCS_RGB;
-    c->mem->max_memory_to_use = 512L << 20;
+    c->mem->max_memory_to_use = kMaxJpegMemory;
     jpeg_start_decompress(c);
     int w = int(c->output_width), h = int(c->output_height);
     if (c->output_components != 3 || !SizeOk(w, h)) return "unsupported JPEG layout";
@@ -219,19 +227,44 @@ const char* DecodeBmp(const uint8_t* data, size_t size, Surface* out) {
     return why;
 }
 
-// Reads the whole file; nullptr with *why set when it cannot.
+const char* NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "not a regular file (a folder)";
+    if (S_ISFIFO(mode)) return "not a regular file (a named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+    return "not a regular file";
+}
+
+// The reason an open or read failed, with the system's words for it.
+const char* SystemReason(const char* what) {
+    static char reason[160];
+    std::snprintf(reason, sizeof reason, "%s: %s", what, std::strerror(errno));
+    return reason;
+}
+
+bool ReadAll(int fd, uint8_t* buf, size_t n) {
+    for (size_t got = 0; got < n;) {
+        ssize_t r = read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += size_t(r);
+    }
+    return true;
+}
+
+// The whole content of a regular file; nullptr with *why set when it cannot.
+// Opened without blocking, so a named pipe or a device is refused at once.
 uint8_t* ReadFile(const char* path, size_t* size, const char** why) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) { *why = "cannot open the file"; return nullptr; }
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) { *why = SystemReason("cannot open the file"); return nullptr; }
     uint8_t* buf = nullptr;
-    long n = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0) n = std::ftell(f);
-    if (n < 0 || std::fseek(f, 0, SEEK_SET) != 0) *why = "cannot read the file";
-    else if (n > kMaxFileBytes) *why = "file too large";
-    else if (!(buf = static_cast<uint8_t*>(std::malloc(size_t(n) + 1)))) *why = "out of memory";
-    else if (std::fread(buf, 1, size_t(n), f) != size_t(n)) { *why = "cannot read the file"; std::free(buf); buf = nullptr; }
-    std::fclose(f);
-    *size = size_t(n);
+    struct stat st;
+    if (fstat(fd, &st) != 0) *why = SystemReason("cannot read the file");
+    else if (!S_ISREG(st.st_mode)) *why = NotRegularReason(st.st_mode);
+    else if (st.st_size > kMaxFileBytes) *why = "file too large";
+    else if (!(buf = static_cast<uint8_t*>(std::malloc(size_t(st.st_size) + 1)))) *why = "out of memory";
+    else if (!ReadAll(fd, buf, size_t(st.st_size))) { *why = SystemReason("cannot read the file"); std::free(buf); buf = nullptr; }
+    close(fd);
+    *size = buf ? size_t(st.st_size) : 0;
     return buf;
 }
 

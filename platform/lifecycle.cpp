@@ -63,6 +63,12 @@ bool TakeInstanceLock() {
     return flock(g_lockFd, LOCK_EX | LOCK_NB) == 0;
 }
 
+// Lets the next start take the lock at once after a failed start.
+void ReleaseInstanceLock() {
+    if (g_lockFd >= 0) close(g_lockFd);
+    g_lockFd = -1;
+}
+
 }  // namespace
 
 bool Started() { return g_started; }
@@ -136,14 +142,15 @@ int StartupLibrary() {
     if (g_started) return 0;
     Log("start-up (screen mode %dx%dx%d)", g_modeW, g_modeH, g_modeBits);
     if (HostSingleInstance() && !TakeInstanceLock()) {
-        Log("another copy is running; this one ends");
+        Report("another copy is running; this one ends");
         std::exit(1);
     }
     if (!HostOpen(kScreenW, kScreenH)) {
         Log("start-up failed: the window could not be opened");
+        ReleaseInstanceLock();
         return -1;
     }
-    if (!FontInit()) Log("no default font; text is drawn with a replacement");
+    if (!FontInit()) Log("no default font; text will not be drawn");
     Log("host: %s", HostName());
     g_started = true;
     SelectDrawScreen(SCREEN_FRONT);

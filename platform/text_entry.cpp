@@ -96,12 +96,34 @@ void DeleteLastChar() {
     g_line[g_lineLen] = 0;
 }
 
+// The keys that act in the entry, and which of them were already held when
+// it opened: such a key acts only once it has been released and pressed
+// again, so neither a Return from the scene before nor its auto-repeat ends
+// the entry.
+const int kEntryKeys[] = {DIK_RETURN, DIK_NUMPADENTER, DIK_ESCAPE, DIK_BACK};
+bool g_heldAtOpen[256];
+
+// Drops what was pressed before the entry opened and notes what is still held.
+void ForgetEarlierKeys() {
+    PumpEvents();
+    ClearInputEvents();
+    memset(g_heldAtOpen, 0, sizeof g_heldAtOpen);
+    for (int dik : kEntryKeys) g_heldAtOpen[dik] = HostKeyHeld(dik);
+}
+
+// Whether a key event is left over from before the entry opened.
+bool HeldFromBefore(const InputEvent& ev) {
+    if (ev.dik <= 0 || ev.dik > 255 || !g_heldAtOpen[ev.dik]) return false;
+    if (!ev.down) g_heldAtOpen[ev.dik] = false;
+    return true;
+}
+
 enum Outcome { kGoOn, kDone, kCancel };
 
 Outcome HandleEvent(const InputEvent& ev, bool cancelAllowed) {
     if (ev.kind == InputEvent::Text) AppendText(ev.utf8);
     if (ev.kind == InputEvent::Editing) SetComposition(ev.utf8);
-    if (ev.kind != InputEvent::Key || !ev.down) return kGoOn;
+    if (ev.kind != InputEvent::Key || HeldFromBefore(ev) || !ev.down) return kGoOn;
     if (ev.dik == DIK_BACK) DeleteLastChar();
     if (ev.dik == DIK_RETURN || ev.dik == DIK_NUMPADENTER) return kDone;
     if (ev.dik == DIK_ESCAPE && cancelAllowed) return kCancel;
@@ -157,6 +179,7 @@ int InputTextLine(int x, int y, int byteLimit, char* buffer, int cancelAllowed) 
     g_line[0] = 0;
     g_compose[0] = 0;
     g_startMicros = HostMicros();
+    ForgetEarlierKeys();
     HostTextInput(true, x, y, x < kScreenW ? kScreenW - x : 0, FontSize());
     for (;;) {
         PumpEvents();

@@ -283,6 +283,34 @@ TEST(WholeGame, TypedJapaneseNameEndsInTheFiles) {
     EXPECT_EQ("8.000000\n", ReadFile(dir.file("score/Score2-1.dat")).substr(0, 9));
 }
 
+// Return pressed or held as the run ends does not act in the name entry that
+// opens after it: the entry shows, and only the fresh Return after the typed
+// name ends it. The clock starts at 1.0 s; the last run frame shows at
+// 6.017 s and the prompt at 6.033 s, just before the entry opens.
+TEST(WholeGame, ReturnFromTheRunsLastFrameDoesNotEndTheNameEntry) {
+    const struct {
+        const char* name;
+        double from, to;
+    } cases[] = {
+        {"tapped in the last frame", 6.02, 6.03},
+        {"pressed in the last frame and held on", 6.02, 6.5},
+        {"held across the end", 5.9, 6.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir dir;
+        Filed* filed = script::Shared<Filed>();
+        script::Timeline t = RunOfClicks(40);
+        t.hold(DIK_RETURN, c.from, c.to).type("ABC", 6.8).tap(DIK_RETURN, 7.3).endAt(9.0);
+        script::Result r = script::RunScenario(t, dir.path(), [filed](const script::Frame& frame) {
+            if (frame.textEntry && frame.time > 7.0) filed->framesWithEntry++;
+        });
+        EXPECT_FALSE(r.crashed);
+        EXPECT_GT(filed->framesWithEntry, 0);
+        EXPECT_EQ(std::string("ABC\0", 4), ReadFile(dir.file("score/name1.dat")).substr(0, 4));
+    }
+}
+
 TEST(WholeGame, RunOutsideTheTenShowsTheConsolation) {
     GameDir dir;
     std::string hundreds;

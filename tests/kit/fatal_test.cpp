@@ -1,8 +1,10 @@
 // fatal_test.cpp -- the kit's fatal errors: the cause in App.log and exit
-// status 2, inside the failing call; and none once the window is gone.
+// status 2, inside the failing call, never blocking; and none once the window is gone.
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 #include "game_dir.h"
 #include "image_files.h"
@@ -30,8 +32,12 @@ script::Result RunCall(const std::string& dir, const std::function<void()>& call
 TEST(Fatal, LogsTheCauseAndEndsWithStatusTwo) {
     GrHandle cells[10];
     const FatalCase cases[] = {
-        {"missing file", [] { LoadGraphFile("e/none.png"); }, "cannot load image \"e/none.png\": cannot open the file"},
-        {"not an image", [] { LoadGraphFile("junk.png"); }, "cannot load image \"junk.png\": not a BMP, JPEG or PNG"},
+        {"missing file", [] { LoadGraphFile("e/none.png"); },
+         "cannot load image \"e/none.png\" (in the folder DIR/e): cannot open the file: No such file"},
+        {"not an image", [] { LoadGraphFile("junk.png"); },
+         "cannot load image \"junk.png\" (in the folder DIR): not a BMP, JPEG or PNG"},
+        {"named pipe", [] { LoadGraphFile("e/pipe.png"); }, "e/pipe.png\" (in the folder DIR/e): not a regular file (a named pipe)"},
+        {"folder", [] { LoadGraphFile("e"); }, "not a regular file (a folder)"},
         {"missing sheet", [&] { LoadDivGraph("none.png", 10, 10, 1, 24, 24, cells); }, "cannot load image \"none.png\""},
         {"too narrow for the cells", [&] { LoadDivGraph("digits.png", 10, 10, 1, 24, 24, cells); },
          "image \"digits.png\" is 239x24, too small for 10x1 cells of 24x24"},
@@ -46,11 +52,14 @@ TEST(Fatal, LogsTheCauseAndEndsWithStatusTwo) {
         TempDir dir;
         ASSERT_TRUE(WriteFile(dir.file("junk.png"), "GIF89a not really"));
         ASSERT_TRUE(WritePng(dir.file("digits.png"), Gradient(239, 24)));
+        ASSERT_EQ(mkdir(dir.file("e").c_str(), 0755), 0);
+        ASSERT_EQ(mkfifo(dir.file("e/pipe.png").c_str(), 0644), 0);  // no writer: an open that blocks never returns
         script::Result r = RunCall(dir.path(), c.call);
         EXPECT_FALSE(r.crashed);
         EXPECT_EQ(r.exitStatus, 2);
-        std::string log = ReadFile(dir.file("App.log"));
-        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        std::string logged = c.logged, log = ReadFile(dir.file("App.log"));
+        if (logged.find("DIR") != std::string::npos) logged.replace(logged.find("DIR"), 3, dir.path());
+        EXPECT_NE(log.find(logged), std::string::npos) << log;
     }
 }
 

@@ -14,10 +14,7 @@
 #include <vector>
 
 #include "core.h"
-
-struct Rgb {
-    int r, g, b;
-};
+#include "rgb.h"
 
 // An 8-bit RGB picture.
 struct Picture {
@@ -197,4 +194,44 @@ inline std::string JpegWithSize(std::string jpg, int w, int h) {
             break;
         }
     return jpg;
+}
+
+inline void PutBe32(std::string& s, uint32_t v) {
+    for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+inline void PngChunk(std::string& png, const char* type, const std::string& data) {
+    PutBe32(png, uint32_t(data.size()));
+    std::string body = std::string(type, 4) + data;
+    png += body;
+    PutBe32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+// A valid black RGB PNG of w x h pixels whose rows compress to almost
+// nothing: a small file that asks for a great deal of memory.
+inline std::string PngBomb(uint32_t w, uint32_t h) {
+    std::string ihdr;
+    PutBe32(ihdr, w);
+    PutBe32(ihdr, h);
+    ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+    std::vector<uint8_t> row(size_t(w) * 3 + 1, 0), out(1 << 16);
+    std::string idat;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    for (uint32_t y = 0; y <= h; ++y) {
+        z.next_in = row.data();
+        z.avail_in = y < h ? uInt(row.size()) : 0;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, y < h ? Z_NO_FLUSH : Z_FINISH);
+            idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    PngChunk(png, "IHDR", ihdr);
+    PngChunk(png, "IDAT", idat);
+    PngChunk(png, "IEND", "");
+    return png;
 }

@@ -150,8 +150,9 @@ TEST(DecodeImage, RefusesWithAReason) {
     ASSERT_TRUE(WritePng(dir.file("good.png"), pic));
     ASSERT_TRUE(WriteJpeg(dir.file("good.jpg"), pic));
     std::string png = ReadFile(dir.file("good.png")), jpg = ReadFile(dir.file("good.jpg"));
-    std::string bmp = BmpBytes(pic, 24, false), hugeBmp = bmp, badCrc = png;
+    std::string bmp = BmpBytes(pic, 24, false), hugeBmp = bmp, bombBmp = bmp, badCrc = png;
     hugeBmp[18] = char(0xA0); hugeBmp[19] = char(0x86); hugeBmp[20] = 1;  // width 100000
+    bombBmp.replace(18, 8, std::string("\x80\x3e\0\0\xa0\x0f\0\0", 8));  // 16000 x 4000
     badCrc[30] ^= 0x55;
     const struct {
         const char* name;
@@ -164,6 +165,11 @@ TEST(DecodeImage, RefusesWithAReason) {
         {"truncated png", png.substr(0, 60), "PNG"},
         {"png with a bad crc", badCrc, "PNG"},
         {"png 20000 x 20000", PngWithSize(png, 20000, 20000), "dimensions"},
+        {"png 16384 x 4096", PngWithSize(png, 16384, 4096), "dimensions"},
+        {"png 4097 wide", PngWithSize(png, 4097, 8), "dimensions"},
+        {"png 2048 x 2049", PngWithSize(png, 2048, 2049), "dimensions"},
+        {"jpeg 12304 x 3077", JpegWithSize(jpg, 12304, 3077), "dimensions"},
+        {"bmp 16000 x 4000", bombBmp, "dimensions"},
         {"png 0 x 8", PngWithSize(png, 0, 8), "PNG"},
         {"jpeg 65000 x 65000", JpegWithSize(jpg, 65000, 65000), "dimensions"},
         {"jpeg header only", jpg.substr(0, 3), "JPEG"},
@@ -179,6 +185,21 @@ TEST(DecodeImage, RefusesWithAReason) {
         EXPECT_FALSE(kit::DecodeImageFile(path.c_str(), &s, &why)) << c.name;
         EXPECT_EQ(s.px, nullptr) << c.name;
         EXPECT_NE(std::string(why).find(c.reason), std::string::npos) << c.name << ": " << why;
+    }
+}
+
+// The largest pictures taken: 4096 on a side, 4 Mi pixels in all.
+TEST(DecodeImage, TakesPicturesUpToTheSizeLimit) {
+    TempDir dir;
+    const struct {
+        int w, h;
+    } sizes[] = {{4096, 1024}, {2048, 2048}};
+    for (const auto& size : sizes) {
+        ASSERT_TRUE(WritePng(dir.file("big.png"), Solid(size.w, size.h, Rgb{10, 200, 30})));
+        kit::Surface s = Decode(dir.file("big.png"));
+        EXPECT_EQ(s.w, size.w);
+        EXPECT_EQ(s.h, size.h);
+        std::free(s.px);
     }
 }
 

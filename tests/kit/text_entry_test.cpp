@@ -79,6 +79,12 @@ TEST(TextEntry, Cases) {
         {"escape cancels when allowed", [](T& t) { t.type("ab", 0.4).tap(DIK_ESCAPE, 0.5); }, 10, 1, -1, nullptr},
         {"numpad enter ends", [](T& t) { t.type("ab", 0.4).tap(DIK_NUMPADENTER, 0.5).type("c", 0.6); }, 10, 0, 0, "ab"},
         {"empty return", [](T&) {}, 10, 0, 0, ""},
+        // The entry opens at 1/60 s; keys held from before act only once pressed afresh.
+        {"return held from before the entry", [](T& t) { t.hold(DIK_RETURN, 0, 0.3).type("ab", 0.4); }, 10, 0, 0, "ab"},
+        {"return from before, pressed again",
+         [](T& t) { t.hold(DIK_RETURN, 0, 0.3).type("ab", 0.4).tap(DIK_RETURN, 0.5).type("c", 0.6); }, 10, 0, 0, "ab"},
+        {"escape held from before does not cancel",
+         [](T& t) { t.hold(DIK_ESCAPE, 0, 0.3).type("ab", 0.4); }, 10, 1, 0, "ab"},
         {"window gone", [](T& t) { t.type("ab", 0.4).closeWindow(0.6); }, 10, 0, -1, nullptr},
     };
     for (const EntryCase& c : cases) {

@@ -5,10 +5,7 @@
 #include <cstdint>
 
 #include "core.h"
-
-struct Rgb {
-    int r, g, b;
-};
+#include "rgb.h"
 
 constexpr Rgb kWhiteRgb{255, 255, 255};      // the texts of the menus, the run and the ranking view
 constexpr Rgb kHighlightRgb{151, 154, 224};  // circle and text of the chosen menu entry

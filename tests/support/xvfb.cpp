@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -38,7 +39,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, co
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    for (const std::string& e : env) {
+        if (e.find('=') == std::string::npos) unsetenv(e.c_str());
+        else putenv(const_cast<char*>(e.c_str()));
+    }
     if (!workDir.empty() && chdir(workDir.c_str()) != 0) _exit(127);
     if (!outPath.empty()) {
         int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
@@ -51,12 +55,15 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& display, co
     _exit(127);
 }
 
-// Waits up to seconds for pid; its exit status, 128 + signal, or -1 while it runs.
-int WaitPid(pid_t pid, double seconds) {
+// Waits up to seconds for pid; its exit status, 128 + signal, or -1 while it
+// runs. Its peak resident memory goes to *peakKiB once it has ended.
+int WaitPid(pid_t pid, double seconds, long* peakKiB = nullptr) {
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        rusage usage{};
+        pid_t r = wait4(pid, &status, WNOHANG, &usage);
+        if (r == pid && peakKiB) *peakKiB = usage.ru_maxrss;
         if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         if (r < 0) return -2;
         if (std::chrono::steady_clock::now() >= end) return -1;
@@ -161,7 +168,7 @@ bool Program::Start(const std::string& path, const std::vector<std::string>& arg
 
 bool Program::Running() {
     if (pid_ <= 0 || status_ != -1) return false;
-    status_ = WaitPid(pid_, 0);
+    status_ = WaitPid(pid_, 0, &peakKiB_);
     return status_ == -1;
 }
 
@@ -177,7 +184,7 @@ bool Program::WaitFor(const std::string& text, double seconds) {
 
 int Program::Wait(double seconds) {
     if (pid_ <= 0) return -2;
-    if (status_ == -1) status_ = WaitPid(pid_, seconds);
+    if (status_ == -1) status_ = WaitPid(pid_, seconds, &peakKiB_);
     if (status_ == -1) {
         Kill(pid_);
         pid_ = -1;

@@ -34,17 +34,19 @@ public:
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
-    // env: extra "NAME=value" settings for the program.
+    // env: extra "NAME=value" settings for the program; a bare "NAME" unsets it.
     bool Start(const std::string& path, const std::vector<std::string>& args, const std::string& display,
                const std::string& workDir = ".", const std::vector<std::string>& env = {});
     bool WaitFor(const std::string& text, double seconds);  // until the output holds text; false on timeout or exit
     int Wait(double seconds);  // exit status; 128 + signal; -1 on timeout (then it is killed)
     bool Running();
     std::string Output() const;  // all it has printed so far
+    long PeakKiB() const { return peakKiB_; }  // its peak resident memory, once it has ended
 
 private:
     pid_t pid_ = -1;
     int status_ = -1;
+    long peakKiB_ = 0;
     std::string outPath_;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../kit/image_files.h"
 #include "core.h"
 #include "game_colours.h"
 #include "game_dir.h"
@@ -312,6 +314,7 @@ TEST_F(GameWindow, SecondCopyEndsAtOnceAndTheFirstPlaysOn) {
     GameDir other;
     StartGame(second, other, dir.path());  // the same lock folder
     EXPECT_EQ(second.Wait(kScreenWait), 1) << second.Output();
+    EXPECT_NE(second.Output().find("clickspeed: another copy is running"), std::string::npos) << second.Output();
     EXPECT_NE(ReadFile(other.file("App.log")).find("another copy is running"), std::string::npos)
         << ReadFile(other.file("App.log"));
     ASSERT_TRUE(first.Running());
@@ -321,24 +324,48 @@ TEST_F(GameWindow, SecondCopyEndsAtOnceAndTheFirstPlaysOn) {
     EXPECT_EQ(EndWithEscape(first), 0) << first.Output();
 }
 
-// A picture that is missing or no picture at all ends the game with a line in
-// App.log and status 2: the start-up ones at once, the run's at the first run.
+// Small files that declare huge pictures, as they reach the game.
+std::string JpegBomb() {
+    TempDir tmp;
+    EXPECT_TRUE(WriteJpeg(tmp.file("small.jpg"), Gradient(8, 8)));
+    return JpegWithSize(ReadFile(tmp.file("small.jpg")), 12304, 3077);
+}
+
+std::string BmpBomb() {
+    std::string bmp = BmpBytes(Gradient(8, 8), 24, false);
+    bmp.replace(18, 8, std::string("\x80\x3e\0\0\xa0\x0f\0\0", 8));  // 16000 x 4000
+    return bmp + std::string(1000, '\x10');
+}
+
+// A picture that is missing, no picture, no file, or a small file declaring a
+// huge picture ends the game with one line on stderr and in App.log naming
+// the folder, status 2, and little memory taken: the start-up ones at once,
+// the run's at the first run.
 TEST_F(GameWindow, BadPictureEndsTheGame) {
     const struct {
         const char* file;
-        bool remove;  // else it holds bytes of no image format
+        std::string bytes;  // "-" removes the file, "|" makes it a named pipe, "/" a folder
         bool atFirstRun;
+        const char* reason;
     } cases[] = {
-        {"Num.png", true, false},
-        {"title.bmp", false, false},
-        {"back.png", true, true},
+        {"Num.png", "-", false, "cannot open the file: No such file or directory"},
+        {"title.bmp", "this is not a picture\n", false, "not a BMP, JPEG or PNG"},
+        {"back.png", "-", true, "cannot open the file"},
+        {"title.bmp", "|", false, "not a regular file (a named pipe)"},
+        {"Num.png", "/", false, "not a regular file (a folder)"},
+        {"Num.png", PngBomb(16384, 4096), false, "image dimensions out of range"},
+        {"back.png", PngBomb(16384, 4096), true, "image dimensions out of range"},
+        {"title.bmp", JpegBomb(), false, "image dimensions out of range"},
+        {"title.bmp", BmpBomb(), false, "image dimensions out of range"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
+        SCOPED_TRACE(std::string(c.file) + " " + c.reason);
         GameDir folder;
         std::string path = folder.file(std::string("e/") + c.file);
-        if (c.remove) ASSERT_EQ(std::remove(path.c_str()), 0);
-        else ASSERT_TRUE(WriteFile(path, "this is not a picture\n"));
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        if (c.bytes == "|") ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        else if (c.bytes == "/") ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        else if (c.bytes != "-") ASSERT_TRUE(WriteFile(path, c.bytes));
         xtest::Program game;
         StartGame(game, folder);
         if (c.atFirstRun) {
@@ -348,9 +375,73 @@ TEST_F(GameWindow, BadPictureEndsTheGame) {
             HoldKey("Return");
         }
         EXPECT_EQ(game.Wait(kScreenWait), 2) << game.Output();
-        std::string log = ReadFile(folder.file("App.log"));
-        EXPECT_NE(log.find(std::string("e/") + c.file), std::string::npos) << log;
+        std::string line = std::string("cannot load image \"e/") + c.file + "\" (in the folder " + folder.path() +
+                           "/e): " + c.reason;
+        EXPECT_NE(game.Output().find("clickspeed: " + line), std::string::npos) << game.Output();
+        EXPECT_NE(ReadFile(folder.file("App.log")).find(line), std::string::npos) << ReadFile(folder.file("App.log"));
+        EXPECT_LT(game.PeakKiB(), 128 * 1024);
     }
+}
+
+// Lines the game's output holds that start with the kit's name.
+int KitLines(const std::string& output) {
+    int n = 0;
+    for (size_t at = output.find("clickspeed: "); at != std::string::npos; at = output.find("clickspeed: ", at + 1)) n++;
+    return n;
+}
+
+// With no display to show the window on, the game ends at once with one line
+// saying so and what to set, and holds no lock: a start on a live display
+// with the same lock folder runs right after.
+TEST_F(GameWindow, NoDisplayEndsAtOnceWithALine) {
+    xtest::Xvfb stopped;
+    ASSERT_TRUE(stopped.Start());
+    const std::string dead = stopped.Display();
+    stopped.Stop();
+    const struct {
+        const char* name;
+        std::string display;
+        std::string says;
+    } cases[] = {
+        {"DISPLAY unset", "", "no display: DISPLAY is not set; start the game on a desktop, or set DISPLAY"},
+        {"no server at DISPLAY", dead, "no display: no X server answers at DISPLAY=" + dead + "; set DISPLAY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir folder;
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + dir.path(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+        if (c.display.empty()) env.push_back("DISPLAY");
+        xtest::Program game;
+        ASSERT_TRUE(game.Start(kGame, {}, c.display, folder.path(), env));
+        EXPECT_EQ(game.Wait(kScreenWait), 255) << game.Output();  // WinMain's -1
+        EXPECT_NE(game.Output().find("clickspeed: " + c.says), std::string::npos) << game.Output();
+        EXPECT_EQ(KitLines(game.Output()), 1) << game.Output();
+        EXPECT_NE(ReadFile(folder.file("App.log")).find(c.says), std::string::npos);
+    }
+    xtest::Program game;
+    StartGame(game, dir);
+    EXPECT_TRUE(WaitForScreen(game, [](const xtest::Image& s) { return TitleMenuOn(s, 0); })) << game.Output();
+    EXPECT_EQ(EndWithEscape(game), 0) << game.Output();
+}
+
+// A player in a folder they cannot write gets no App.log; the kit's lines,
+// the one that ends the game among them, come on stderr instead.
+TEST_F(GameWindow, UnwritableFolderLogsToStderr) {
+    GameDir folder;
+    TempDir lockDir;
+    ASSERT_EQ(chmod(lockDir.path().c_str(), 0777), 0);
+    ASSERT_EQ(std::remove(folder.file("e/title.bmp").c_str()), 0);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    xtest::Program game;
+    ASSERT_TRUE(game.Start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", kGame}, x.Display(),
+                           folder.path(), {"XDG_RUNTIME_DIR=" + lockDir.path(), "HOME=" + lockDir.path()}));
+    EXPECT_EQ(game.Wait(kScreenWait), 2) << game.Output();
+    std::string out = game.Output();
+    EXPECT_NE(out.find("clickspeed: cannot open App.log (Permission denied)"), std::string::npos) << out;
+    EXPECT_NE(out.find("clickspeed: start-up"), std::string::npos) << out;
+    EXPECT_NE(out.find("clickspeed: cannot load image \"e/title.bmp\""), std::string::npos) << out;
+    EXPECT_FALSE(FileExists(folder.file("App.log")));
+    chmod(folder.path().c_str(), 0755);
 }
 
 // Closing the window ends the game cleanly, in the menu and while the run
