@@ -11,7 +11,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$1"
 build=$(cd "$1" && pwd)   # absolute: a target may change its working directory
 seconds=$2
-unset DISPLAY
+unset DISPLAY   # the targets never need a display; none may open a window on the desktop
 
 # Debian 12's clang is clang-14; a newer Debian names only "clang".
 if [ -z "${CXX:-}" ]; then

@@ -35,6 +35,7 @@ Surface& FrontScreen();
 Surface& BackScreen();
 Surface& DrawTarget();     // the screen SelectDrawScreen chose
 void ShowFront();          // hands the front screen to the host (waits for the vertical blank)
+void FillBox(Surface& s, int x1, int y1, int x2, int y2, uint16_t c);  // x1 <= x < x2, y1 <= y < y2, clipped
 
 // ---- images (image.cpp) ----
 // Decodes a BMP, JPEG or PNG file, recognised by content, into RGB565
@@ -45,6 +46,7 @@ bool DecodeImageMemory(const uint8_t* data, size_t size, Surface* out, const cha
 // ---- lifecycle and events (lifecycle.cpp) ----
 bool Started();            // StartupLibrary succeeded and the kit has not ended
 bool WindowGone();         // closed, focus lost, or shut down: every call returns at once
+bool Usable();             // Started() and not WindowGone(): what a kit call needs to act
 void PumpEvents();         // HostPump() without dropping the queued events below
 
 struct InputEvent {
@@ -65,12 +67,16 @@ void DrawText(Surface& dst, int x, int y, const char* sjis, int size, uint16_t c
 void FormatInteger(int value, int radix, char* out, size_t n);
 void FormatReal(double value, int decimals, char* out, size_t n);  // half away from zero
 
-// ---- text conversion (text_entry.cpp) ----
+// ---- Shift-JIS text (sjis.cpp) ----
+constexpr uint32_t kNotCp932 = 0xFFFFFFFF;     // NextCp932Char: not a CP932 character
+bool IsLeadByte(unsigned char b);              // first byte of a two-byte CP932 character
+bool BuildCp932Table();                        // before NextCp932Char; false when iconv has no CP932
+uint32_t NextCp932Char(const unsigned char*& p);  // Unicode of the character at p, p moved past it; never past the NUL
 // UTF-8 to CP932; false when a character has no CP932 form.
 bool Utf8ToCp932(const char* utf8, char* out, size_t n, size_t* outLen);
 
 // ---- what a host supplies ----
-bool HostOpen(int width, int height);    // window and input ready; false = cannot start (cause reported)
+bool HostOpen();                        // window and input ready; false = cannot start (cause reported)
 void HostClose();                        // closes the window; safe to call twice
 void HostPump();                         // delivers pending events through the On* calls below
 bool HostKeyHeld(int dik);               // the key's state read afresh

@@ -1,11 +1,10 @@
-// font.cpp -- the default font: fontconfig lookup, FreeType glyphs, CP932 decoding and a glyph cache.
+// font.cpp -- the default font: fontconfig lookup, FreeType glyphs and a glyph cache.
 #include <cstdint>
 #include <cstring>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <iconv.h>
 
 #include "core.h"
 #include "kit.h"
@@ -15,17 +14,12 @@ namespace {
 
 constexpr int kMinSize = 4;
 constexpr int kMaxSize = 256;
-constexpr uint32_t kBad = 0xFFFFFFFF;  // not a CP932 character
 constexpr uint32_t kReplacement = '?';
 
 FT_Library g_ft = nullptr;
 FT_Face g_face = nullptr;
 int g_faceSize = 0;      // pixel size currently set on the face
 int g_defaultSize = 16;  // ChangeDefaultFontSize
-
-// CP932 to Unicode: single bytes, and lead 0x80..0xFF x trail 0x40..0xFF; 0 = invalid.
-uint32_t g_single[256];
-uint32_t g_double[128][192];
 
 // Glyph cache: open addressing on (codepoint, size), flushed whole when full.
 struct Glyph {
@@ -41,51 +35,6 @@ Glyph g_glyphs[kSlots];
 int g_glyphCount = 0;
 uint8_t g_pool[kPoolBytes];
 uint32_t g_poolUsed = 0;
-
-bool IsLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// One CP932 sequence through iconv; 0 when it is not valid.
-uint32_t ConvertOne(iconv_t cd, const char* in, size_t len) {
-    char src[2];
-    memcpy(src, in, len);
-    uint8_t dst[8];
-    char* ip = src;
-    char* op = reinterpret_cast<char*>(dst);
-    size_t il = len, ol = sizeof dst;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || ol != 4) return 0;
-    return dst[0] | dst[1] << 8 | dst[2] << 16 | uint32_t(dst[3]) << 24;
-}
-
-bool BuildCp932Table() {
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == iconv_t(-1)) return false;
-    for (int b = 1; b < 256; ++b) {
-        char c = char(b);
-        g_single[b] = IsLeadByte(b) ? 0 : ConvertOne(cd, &c, 1);
-    }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!IsLeadByte(lead)) continue;
-        for (int trail = 0x40; trail <= 0xFC; ++trail) {
-            char pair[2] = {char(lead), char(trail)};
-            g_double[lead - 0x80][trail - 0x40] = ConvertOne(cd, pair, 2);
-        }
-    }
-    iconv_close(cd);
-    return true;
-}
-
-// Next character of a NUL-terminated CP932 text; kBad for an invalid byte.
-uint32_t NextChar(const unsigned char*& p) {
-    unsigned b = *p++;
-    if (!IsLeadByte(b)) return g_single[b] ? g_single[b] : kBad;
-    unsigned t = *p;
-    if (t < 0x40 || t > 0xFC) return kBad;  // includes the NUL: never step over it
-    uint32_t cp = g_double[b - 0x80][t - 0x40];
-    if (!cp) return kBad;
-    ++p;
-    return cp;
-}
 
 bool FaceCoversJapanese(FT_Face face) {
     return FT_Get_Char_Index(face, 0x3042) && FT_Get_Char_Index(face, 0x9023);
@@ -180,8 +129,8 @@ const Glyph* FindGlyph(uint32_t cp, int size) {
     Glyph* g = Slot(cp, size);
     if (g->size) return g;
     SetFaceSize(size);
-    // One-bit glyphs: crisp text of exactly the colour asked, as the classic
-    // default font shows; StoreBitmap also takes grey ones.
+    // One-bit glyphs: crisp text of exactly the colour asked, even at small
+    // sizes; StoreBitmap also takes grey ones.
     const FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO;
     if (FT_Load_Char(g_face, cp, flags) != 0) return nullptr;
     FT_GlyphSlot slot = g_face->glyph;
@@ -200,8 +149,8 @@ const Glyph* FindGlyph(uint32_t cp, int size) {
 
 // The glyph to show for the next character; null for one that shows nothing.
 const Glyph* NextGlyph(const unsigned char*& p, int size) {
-    uint32_t cp = NextChar(p);
-    if (cp == kBad) cp = kReplacement;
+    uint32_t cp = NextCp932Char(p);
+    if (cp == kNotCp932) cp = kReplacement;
     if (cp < 0x20 || cp == 0x7F) return nullptr;
     return FindGlyph(cp, size);
 }
@@ -295,13 +244,13 @@ void DrawText(Surface& dst, int x, int y, const char* sjis, int size, uint16_t c
 }  // namespace kit
 
 int ChangeDefaultFontSize(int size) {
-    if (kit::WindowGone()) return -1;
+    if (!kit::Usable()) return -1;
     kit::g_defaultSize = kit::ClampSize(size);
     return 0;
 }
 
 int DrawStringDefaultFont(int x, int y, const char* text, Color color) {
-    if (!kit::Started() || kit::WindowGone()) return -1;
+    if (!kit::Usable()) return -1;
     kit::DrawText(kit::DrawTarget(), x, y, text, kit::FontSize(), uint16_t(color));
     return 0;
 }

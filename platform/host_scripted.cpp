@@ -131,7 +131,7 @@ namespace kit {
 
 using namespace script;
 
-bool HostOpen(int, int) { return !g_script.startupFails; }
+bool HostOpen() { return !g_script.startupFails; }
 
 void HostClose() { UpdateProgress(); }
 

@@ -104,15 +104,15 @@ void WaitForVerticalBlank() {
     int64_t k = (now - g_gridStartNs) * g_refreshHz / 1000000000 + 1;
     int64_t blank = g_gridStartNs + k * 1000000000 / g_refreshHz;
     // Sleep to just before the blank, then spin the rest: a sleeping thread
-    // wakes a tenth of a millisecond late or more on a busy machine.
+    // wakes late on a busy machine.
     SleepUntilNs(blank - kSpinNs);
     while (NowNs() < blank) {
     }
 }
 
 // Whether the renderer draws through OpenGL that the CPU emulates (Mesa's
-// llvmpipe under Xvfb): it costs about half a core at 60 frames a second,
-// where SDL's own software renderer costs a few per cent.
+// llvmpipe under Xvfb): that costs far more CPU than drawing into the
+// window surface ourselves.
 bool EmulatedOpenGl(const char* rendererName) {
     if (SDL_strncmp(rendererName, "opengl", 6) != 0) return false;
     using GetString = const unsigned char* (*)(unsigned);
@@ -124,7 +124,7 @@ bool EmulatedOpenGl(const char* rendererName) {
 }
 
 // Whether the machine has a GPU render node; without one OpenGL is emulated
-// on the CPU (Mesa's llvmpipe), which costs half a core and some 50 MiB.
+// on the CPU (Mesa's llvmpipe), which costs CPU and memory for nothing.
 bool HasRenderNode() {
     return access("/dev/dri", F_OK) == 0;
 }
@@ -438,7 +438,7 @@ bool StartVideo() {
 
 }  // namespace
 
-bool HostOpen(int, int) {
+bool HostOpen() {
     prctl(PR_SET_TIMERSLACK, 1UL);  // the pacer's sleeps end on time, not up to 50 us late
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");

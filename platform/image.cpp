@@ -99,9 +99,6 @@ void GatherRow(uint16_t* d, const uint16_t* srcRow, const int* map, int n) {
     for (int i = 0; i < n; ++i) d[i] = srcRow[map[i]];
 }
 
-// Loading and drawing need a started kit whose window still lives.
-bool Usable() { return Started() && !WindowGone(); }
-
 }  // namespace
 }  // namespace kit
 

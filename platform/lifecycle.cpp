@@ -73,6 +73,7 @@ void ReleaseInstanceLock() {
 
 bool Started() { return g_started; }
 bool WindowGone() { return g_gone; }
+bool Usable() { return g_started && !g_gone; }
 
 void PumpEvents() {
     if (g_started && !g_gone) HostPump();
@@ -145,7 +146,7 @@ int StartupLibrary() {
         Report("another copy is running; this one ends");
         std::exit(1);
     }
-    if (!HostOpen(kScreenW, kScreenH)) {
+    if (!HostOpen()) {
         Log("start-up failed: the window could not be opened");
         ReleaseInstanceLock();
         return -1;

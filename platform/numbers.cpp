@@ -86,14 +86,14 @@ int DrawNumberText(int x, int y, const char* text, Color color) {
 }  // namespace
 
 int DrawIntegerString(int x, int y, int value, int radix, Color color) {
-    if (!kit::Started() || kit::WindowGone()) return -1;
+    if (!kit::Usable()) return -1;
     char text[40];
     kit::FormatInteger(value, radix, text, sizeof text);
     return DrawNumberText(x, y, text, color);
 }
 
 int DrawRealString(int x, int y, double value, int decimals, Color color) {
-    if (!kit::Started() || kit::WindowGone()) return -1;
+    if (!kit::Usable()) return -1;
     static char text[400];
     kit::FormatReal(value, decimals, text, sizeof text);
     return DrawNumberText(x, y, text, color);

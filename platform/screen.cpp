@@ -20,16 +20,6 @@ inline void FillSpan(Surface& s, int y, int x1, int x2, uint16_t c) {
     std::fill_n(s.px + y * s.pitch + x1, x2 - x1, c);
 }
 
-// Fills the box x1 <= x < x2, y1 <= y < y2 after clipping it to the surface.
-void FillBox(Surface& s, int x1, int y1, int x2, int y2, uint16_t c) {
-    x1 = std::max(x1, 0);
-    y1 = std::max(y1, 0);
-    x2 = std::min(x2, s.w);
-    y2 = std::min(y2, s.h);
-    if (x1 >= x2 || y1 >= y2) return;
-    for (int y = y1; y < y2; ++y) FillSpan(s, y, x1, x2, c);
-}
-
 // Half-width of the disc's row dy: the largest w with w*w + dy*dy <= r*r.
 int64_t HalfWidth(int64_t r, int64_t dy) {
     int64_t w = 0;
@@ -43,23 +33,27 @@ int64_t HalfWidth(int64_t r, int64_t dy) {
 
 }  // namespace
 
+void FillBox(Surface& s, int x1, int y1, int x2, int y2, uint16_t c) {
+    x1 = std::max(x1, 0);
+    y1 = std::max(y1, 0);
+    x2 = std::min(x2, s.w);
+    y2 = std::min(y2, s.h);
+    if (x1 >= x2 || y1 >= y2) return;
+    for (int y = y1; y < y2; ++y) FillSpan(s, y, x1, x2, c);
+}
+
 Surface& FrontScreen() { return g_front; }
 Surface& BackScreen() { return g_back; }
 Surface& DrawTarget() { return *g_target; }
 
 void ShowFront() {
-    if (!Started() || WindowGone()) return;
+    if (!Usable()) return;
     HostPresent(g_front.px, false);
 }
 
 }  // namespace kit
 
 using namespace kit;
-
-namespace {
-// Drawing needs a started kit whose window still lives.
-bool Usable() { return Started() && !WindowGone(); }
-}  // namespace
 
 int SelectDrawScreen(int screen) {
     if (!Usable()) return -1;

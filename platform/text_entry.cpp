@@ -1,26 +1,10 @@
-// text_entry.cpp -- the modal one-line text entry and UTF-8 to CP932 conversion.
+// text_entry.cpp -- the modal one-line text entry.
 #include <cstring>
-
-#include <iconv.h>
 
 #include "core.h"
 #include "kit.h"
 
 namespace kit {
-
-bool Utf8ToCp932(const char* utf8, char* out, size_t n, size_t* outLen) {
-    static iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == iconv_t(-1) || n == 0) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* ip = const_cast<char*>(utf8);
-    size_t il = strlen(utf8);
-    char* op = out;
-    size_t ol = n - 1;
-    bool ok = iconv(cd, &ip, &il, &op, &ol) != size_t(-1) && il == 0;
-    *op = 0;
-    if (outLen) *outLen = size_t(op - out);
-    return ok;
-}
 
 namespace {
 
@@ -31,8 +15,6 @@ int g_limit = 0;
 char g_compose[256];         // the input method's composition, CP932
 uint16_t g_frame[kScreenW * kScreenH];
 int64_t g_startMicros = 0;  // the caret blinks from the start of the entry
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Byte length of the UTF-8 sequence starting with b (1 for a stray byte).
 int Utf8Length(unsigned char b) {
@@ -130,15 +112,6 @@ Outcome HandleEvent(const InputEvent& ev, bool cancelAllowed) {
     return kGoOn;
 }
 
-void FillRect(Surface& s, int x1, int y1, int x2, int y2, uint16_t c) {
-    x1 = x1 < 0 ? 0 : x1;
-    y1 = y1 < 0 ? 0 : y1;
-    x2 = x2 > s.w ? s.w : x2;
-    y2 = y2 > s.h ? s.h : y2;
-    for (int y = y1; y < y2; ++y)
-        for (int x = x1; x < x2; ++x) s.px[y * s.pitch + x] = c;
-}
-
 void CopyFront(Surface& frame) {
     Surface& front = FrontScreen();
     for (int y = 0; y < kScreenH; ++y)
@@ -155,12 +128,12 @@ void ComposeFrame(int x, int y) {
     int compW = TextWidth(g_compose, size);
     int caretX = x + textW + compW;
     const uint16_t white = 0xFFFF;
-    FillRect(frame, x - 2, y - 2, caretX + 4, y + size + 3, Rgb565(16, 16, 32));
+    FillBox(frame, x - 2, y - 2, caretX + 4, y + size + 3, Rgb565(16, 16, 32));
     DrawText(frame, x, y, g_line, size, white);
     DrawText(frame, x + textW, y, g_compose, size, white);
-    if (compW) FillRect(frame, x + textW, y + size, caretX, y + size + 1, white);
+    if (compW) FillBox(frame, x + textW, y + size, caretX, y + size + 1, white);
     bool caretOn = ((HostMicros() - g_startMicros) / 250000) % 2 == 0;
-    if (caretOn) FillRect(frame, caretX, y, caretX + 2, y + size, white);
+    if (caretOn) FillBox(frame, caretX, y, caretX + 2, y + size, white);
 }
 
 void EndEntry() {
@@ -173,7 +146,7 @@ void EndEntry() {
 
 int InputTextLine(int x, int y, int byteLimit, char* buffer, int cancelAllowed) {
     using namespace kit;
-    if (!Started() || WindowGone() || !buffer) return -1;
+    if (!Usable() || !buffer) return -1;
     g_limit = byteLimit < 0 ? 0 : byteLimit > kMaxLine ? kMaxLine : byteLimit;
     g_lineLen = 0;
     g_line[0] = 0;

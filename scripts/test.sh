@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
+# Only the window tests need a display, and they start their own Xvfb: a
+# desktop's DISPLAY must not let any other test open a window on it.
 unset DISPLAY
 jobs=$(nproc)
 
