@@ -31,11 +31,6 @@ enum FileKind { kCountFile, kNameFile, kAverageFile, kTopFile, kKinds };
 constexpr int kPathSize = 64;
 constexpr int kMaxDigits = 200;  // significant digits kept of a speed; plenty for a float
 
-void ScorePath(char* out, int kind, int table) {
-    static const char* const kFormats[kKinds] = {"score/Score1-%d.dat", "score/name%d.dat",
-                                                 "score/Score2-%d.dat", "score/Score3-%d.dat"};
-    snprintf(out, kPathSize, kFormats[kind], table + 1);
-}
 
 // ---------------------------------------------------------------- reading
 
@@ -246,7 +241,12 @@ constexpr size_t kFileMax = kEntries * 48 + 1;
 
 int FileIndex(int kind, int table) { return kind * kTables + table; }
 
-void FilePath(char* out, int file) { ScorePath(out, file / kTables, file % kTables); }
+// The path of the file that FileIndex numbers.
+void FilePath(char* out, int file) {
+    static const char* const kFormats[kKinds] = {"score/Score1-%d.dat", "score/name%d.dat",
+                                                 "score/Score2-%d.dat", "score/Score3-%d.dat"};
+    snprintf(out, kPathSize, kFormats[file / kTables], file % kTables + 1);
+}
 
 // The bytes of the 24 score files, indexed by FileIndex.
 struct Contents {

@@ -76,7 +76,7 @@ bool WindowGone() { return g_gone; }
 bool Usable() { return g_started && !g_gone; }
 
 void PumpEvents() {
-    if (g_started && !g_gone) HostPump();
+    if (Usable()) HostPump();
 }
 
 bool PopInputEvent(InputEvent* ev) {

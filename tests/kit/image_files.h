@@ -196,6 +196,15 @@ inline std::string JpegWithSize(std::string jpg, int w, int h) {
     return jpg;
 }
 
+// The BMP with other dimensions in its header.
+inline std::string BmpWithSize(std::string bmp, int32_t w, int32_t h) {
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = char((w >> (8 * i)) & 0xFF);
+        bmp[22 + i] = char((h >> (8 * i)) & 0xFF);
+    }
+    return bmp;
+}
+
 inline void PutBe32(std::string& s, uint32_t v) {
     for (int i = 3; i >= 0; --i) s.push_back(char((v >> (8 * i)) & 0xFF));
 }

@@ -150,9 +150,7 @@ TEST(DecodeImage, RefusesWithAReason) {
     ASSERT_TRUE(WritePng(dir.file("good.png"), pic));
     ASSERT_TRUE(WriteJpeg(dir.file("good.jpg"), pic));
     std::string png = ReadFile(dir.file("good.png")), jpg = ReadFile(dir.file("good.jpg"));
-    std::string bmp = BmpBytes(pic, 24, false), hugeBmp = bmp, bombBmp = bmp, badCrc = png;
-    hugeBmp[18] = char(0xA0); hugeBmp[19] = char(0x86); hugeBmp[20] = 1;  // width 100000
-    bombBmp.replace(18, 8, std::string("\x80\x3e\0\0\xa0\x0f\0\0", 8));  // 16000 x 4000
+    std::string bmp = BmpBytes(pic, 24, false), badCrc = png;
     badCrc[30] ^= 0x55;
     const struct {
         const char* name;
@@ -169,11 +167,11 @@ TEST(DecodeImage, RefusesWithAReason) {
         {"png 4097 wide", PngWithSize(png, 4097, 8), "dimensions"},
         {"png 2048 x 2049", PngWithSize(png, 2048, 2049), "dimensions"},
         {"jpeg 12304 x 3077", JpegWithSize(jpg, 12304, 3077), "dimensions"},
-        {"bmp 16000 x 4000", bombBmp, "dimensions"},
+        {"bmp 16000 x 4000", BmpWithSize(bmp, 16000, 4000), "dimensions"},
         {"png 0 x 8", PngWithSize(png, 0, 8), "PNG"},
         {"jpeg 65000 x 65000", JpegWithSize(jpg, 65000, 65000), "dimensions"},
         {"jpeg header only", jpg.substr(0, 3), "JPEG"},
-        {"bmp 100000 wide", hugeBmp, "dimensions"},
+        {"bmp 100000 wide", BmpWithSize(bmp, 100000, 8), "dimensions"},
         {"bmp header only", bmp.substr(0, 20), "BMP"},
     };
     for (const auto& c : cases) {

@@ -332,9 +332,7 @@ std::string JpegBomb() {
 }
 
 std::string BmpBomb() {
-    std::string bmp = BmpBytes(Gradient(8, 8), 24, false);
-    bmp.replace(18, 8, std::string("\x80\x3e\0\0\xa0\x0f\0\0", 8));  // 16000 x 4000
-    return bmp + std::string(1000, '\x10');
+    return BmpWithSize(BmpBytes(Gradient(8, 8), 24, false), 16000, 4000) + std::string(1000, '\x10');
 }
 
 // A picture that is missing, no picture, no file, or a small file declaring a
